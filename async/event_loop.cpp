@@ -1,0 +1,253 @@
+#include "async/event_loop.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace async {
+
+namespace {
+thread_local EventLoop* tCurrent = nullptr;
+
+// Makes a loop current for the duration of a run and restores what was current before.
+class CurrentScope {
+ public:
+  explicit CurrentScope(EventLoop* loop) : previous_(tCurrent) { tCurrent = loop; }
+  ~CurrentScope() { tCurrent = previous_; }
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+
+ private:
+  EventLoop* previous_;
+};
+}  // namespace
+
+struct EventLoop::Core {
+  explicit Core(TimeSource source) : now(std::move(source)) {}
+
+  TimeSource now;
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Task> tasks;
+  // Ordered by deadline, then by posting order (the id grows with every timer).
+  std::map<std::pair<TimePoint, TimerId>, Task> timers;
+  std::unordered_map<TimerId, TimePoint> timerDeadlines;
+  TimerId nextTimerId = 1;
+  bool stopRequested = false;
+  bool closed = false;
+
+  // Queues a task; when the loop is gone the task is handed back so that the caller destroys it
+  // outside the lock (destroying it may post again).
+  Task enqueue(Task task) {
+    {
+      std::lock_guard lock(mutex);
+      if (closed) return task;
+      tasks.push_back(std::move(task));
+    }
+    wake.notify_one();
+    return {};
+  }
+
+  TimerId enqueueTimer(TimePoint deadline, Task task, Task& rejected) {
+    TimerId id;
+    {
+      std::lock_guard lock(mutex);
+      id = nextTimerId++;
+      if (closed) {
+        rejected = std::move(task);
+        return id;
+      }
+      timers.emplace(std::make_pair(deadline, id), std::move(task));
+      timerDeadlines.emplace(id, deadline);
+    }
+    wake.notify_one();
+    return id;
+  }
+};
+
+EventLoop::EventLoop() : EventLoop(TimeSource([] { return Clock::now(); })) {}
+
+EventLoop::EventLoop(TimeSource now) : core_(std::make_shared<Core>(std::move(now))) {
+  makeCurrent();
+}
+
+EventLoop::~EventLoop() {
+  if (tCurrent == this) tCurrent = nullptr;
+  // Close first, so that whatever the dropped tasks post while they are destroyed is dropped
+  // too; then destroy outside the lock, repeatedly, until nothing is left.
+  for (;;) {
+    std::deque<Task> tasks;
+    std::map<std::pair<TimePoint, TimerId>, Task> timers;
+    {
+      std::lock_guard lock(core_->mutex);
+      core_->closed = true;
+      tasks.swap(core_->tasks);
+      timers.swap(core_->timers);
+      core_->timerDeadlines.clear();
+    }
+    if (tasks.empty() && timers.empty()) break;
+  }
+}
+
+void EventLoop::makeCurrent() {
+  if (tCurrent == nullptr) tCurrent = this;
+}
+
+void EventLoop::post(Task task) { Task rejected = core_->enqueue(std::move(task)); }
+
+EventLoop::TimerId EventLoop::postAt(TimePoint deadline, Task task) {
+  Task rejected;
+  return core_->enqueueTimer(deadline, std::move(task), rejected);
+}
+
+EventLoop::TimerId EventLoop::postAfter(Duration delay, Task task) {
+  return postAt(now() + delay, std::move(task));
+}
+
+bool EventLoop::cancelTimer(TimerId id) {
+  Task cancelled;
+  {
+    std::lock_guard lock(core_->mutex);
+    auto it = core_->timerDeadlines.find(id);
+    if (it == core_->timerDeadlines.end()) return false;
+    auto timer = core_->timers.find(std::make_pair(it->second, id));
+    cancelled = std::move(timer->second);
+    core_->timers.erase(timer);
+    core_->timerDeadlines.erase(it);
+  }
+  return true;
+}
+
+EventLoop::TimePoint EventLoop::now() const { return core_->now(); }
+
+bool EventLoop::hasPendingWork() const {
+  std::lock_guard lock(core_->mutex);
+  return !core_->tasks.empty() || !core_->timers.empty();
+}
+
+EventLoop::TimePoint EventLoop::nextDeadline() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->timers.empty() ? TimePoint::max() : core_->timers.begin()->first.first;
+}
+
+LoopRef EventLoop::ref() const { return LoopRef(core_); }
+
+EventLoop* EventLoop::current() { return tCurrent; }
+
+// One pass: the timers that are due now (those posted before the pass began, so that a timer
+// re-arming itself for "now" cannot starve the loop), then the tasks queued when the pass began.
+// Tasks posted during the pass run in the next pass, after those already queued. Returns how many
+// ran; stops early (re-queueing what is left, in order) when stop is requested.
+std::size_t EventLoop::runOnePass() {
+  Core& core = *core_;
+  std::size_t ran = 0;
+  const TimePoint passNow = now();
+  TimerId lastTimerOfPass;
+  {
+    std::lock_guard lock(core.mutex);
+    lastTimerOfPass = core.nextTimerId - 1;
+  }
+  for (;;) {
+    Task timer;
+    {
+      std::lock_guard lock(core.mutex);
+      if (core.stopRequested) return ran;
+      // The map is in deadline order, so the first eligible timer is the next to run. One
+      // posted during this pass may stand before it; such timers wait for the next pass.
+      auto it = std::find_if(core.timers.begin(), core.timers.end(), [&](const auto& entry) {
+        return entry.first.first > passNow || entry.first.second <= lastTimerOfPass;
+      });
+      if (it == core.timers.end() || it->first.first > passNow) break;
+      timer = std::move(it->second);
+      core.timerDeadlines.erase(it->first.second);
+      core.timers.erase(it);
+    }
+    ++ran;
+    timer();
+  }
+
+  std::deque<Task> batch;
+  {
+    std::lock_guard lock(core.mutex);
+    if (core.stopRequested) return ran;
+    batch.swap(core.tasks);
+  }
+  while (!batch.empty()) {
+    Task task = std::move(batch.front());
+    batch.pop_front();
+    ++ran;
+    task();
+    std::lock_guard lock(core.mutex);
+    if (core.stopRequested && !batch.empty()) {
+      // Put back what this pass did not get to, ahead of anything posted meanwhile.
+      while (!batch.empty()) {
+        core.tasks.push_front(std::move(batch.back()));
+        batch.pop_back();
+      }
+    }
+  }
+  return ran;
+}
+
+void EventLoop::run() {
+  CurrentScope scope(this);
+  Core& core = *core_;
+  for (;;) {
+    runOnePass();
+    std::unique_lock lock(core.mutex);
+    if (core.stopRequested) {
+      core.stopRequested = false;
+      return;
+    }
+    if (!core.tasks.empty()) continue;
+    if (core.timers.empty()) {
+      core.wake.wait(lock, [&] { return core.stopRequested || !core.tasks.empty() || !core.timers.empty(); });
+      continue;
+    }
+    const TimePoint deadline = core.timers.begin()->first.first;
+    const TimePoint current = core.now();
+    if (deadline <= current) continue;
+    core.wake.wait_for(lock, deadline - current);
+  }
+}
+
+std::size_t EventLoop::runUntilIdle() {
+  CurrentScope scope(this);
+  std::size_t count = 0;
+  for (;;) {
+    const std::size_t ran = runOnePass();
+    std::lock_guard lock(core_->mutex);
+    if (core_->stopRequested) {
+      core_->stopRequested = false;
+      return count + ran;
+    }
+    if (ran == 0) return count;
+    count += ran;
+  }
+}
+
+void EventLoop::stop() {
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->stopRequested = true;
+  }
+  core_->wake.notify_all();
+}
+
+void LoopRef::post(Task task) const {
+  if (!core_) return;
+  Task rejected = core_->enqueue(std::move(task));
+}
+
+EventLoop::TimerId LoopRef::postAfter(EventLoop::Duration delay, Task task) const {
+  if (!core_) return 0;
+  Task rejected;
+  return core_->enqueueTimer(core_->now() + delay, std::move(task), rejected);
+}
+
+}  // namespace async

@@ -1,0 +1,115 @@
+#pragma once
+// EventLoop: a single-threaded run loop of tasks and timers.
+//
+// Guarantees the rest of the system builds on:
+//  - A posted task never runs inside the call that posts it, even on an idle loop; it runs later,
+//    on the thread that runs the loop.
+//  - Tasks run in the order they were posted. Timers run in deadline order; timers with the same
+//    deadline run in the order they were posted.
+//  - `post` and the timer calls may be made from any thread.
+//
+// The loop that is "current" on a thread is the one awaiting coroutines and new offloads bind
+// to. A loop becomes current on the thread that constructs it (when none is current there yet)
+// and while it runs.
+//
+// Destruction: destroying a loop that still holds tasks or timers drops them without running
+// them. Each dropped task is destroyed, which destroys whatever it owns: a coroutine suspended
+// on this loop is destroyed (its locals are destructed) and the futures it would have completed
+// fail with BrokenPromise. Work posted to the loop after its destruction (for example by a worker
+// thread finishing late, through a LoopRef) is dropped the same way. Nothing leaks and nothing
+// runs on a dead loop.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "async/task.h"
+
+namespace async {
+
+class LoopRef;
+
+class EventLoop {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using TimePoint = Clock::time_point;
+  using Duration = Clock::duration;
+  // Where the loop reads the time. Tests pass a manual clock; timers then fire when the clock
+  // is advanced and the loop runs again.
+  using TimeSource = std::function<TimePoint()>;
+  using TimerId = std::uint64_t;
+
+  EventLoop();
+  explicit EventLoop(TimeSource now);
+  ~EventLoop();
+
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  // Queues a task to run later on this loop. Any thread.
+  void post(Task task);
+
+  // Queues a task to run at (or after) a point in time. Any thread. Ids are never reused.
+  TimerId postAt(TimePoint deadline, Task task);
+  TimerId postAfter(Duration delay, Task task);
+
+  // Removes a timer that has not run yet; false when it already ran, was cancelled or never
+  // existed. Any thread.
+  bool cancelTimer(TimerId id);
+
+  // Runs tasks and timers, sleeping while there is nothing to do, until `stop` is called.
+  void run();
+
+  // Runs every ready task and every due timer, including those they make ready, until nothing
+  // is ready; never sleeps. Returns how many tasks and timers ran. For tests and for draining.
+  std::size_t runUntilIdle();
+
+  // Makes `run` return after the task that is running now. Any thread. A stop requested while
+  // the loop is not running makes the next `run` return at once.
+  void stop();
+
+  // Whether any task or timer is queued (due or not).
+  bool hasPendingWork() const;
+
+  // The deadline of the earliest timer, or TimePoint::max() when there is none.
+  TimePoint nextDeadline() const;
+
+  TimePoint now() const;
+
+  // A copyable, thread-safe handle that can post to this loop and outlives it.
+  LoopRef ref() const;
+
+  // The loop current on the calling thread, or nullptr.
+  static EventLoop* current();
+
+ private:
+  friend class LoopRef;
+  struct Core;
+
+  void makeCurrent();
+  std::size_t runOnePass();
+
+  std::shared_ptr<Core> core_;
+};
+
+// A handle to a loop that may be used from any thread and may outlive the loop: posting to a
+// destroyed loop destroys the task without running it.
+class LoopRef {
+ public:
+  LoopRef() = default;
+
+  void post(Task task) const;
+  EventLoop::TimerId postAfter(EventLoop::Duration delay, Task task) const;
+  // Whether this refers to a loop (alive or not).
+  explicit operator bool() const { return static_cast<bool>(core_); }
+  bool operator==(const LoopRef& other) const { return core_ == other.core_; }
+
+ private:
+  friend class EventLoop;
+  explicit LoopRef(std::shared_ptr<EventLoop::Core> core) : core_(std::move(core)) {}
+  std::shared_ptr<EventLoop::Core> core_;
+};
+
+}  // namespace async

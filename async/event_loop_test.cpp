@@ -1,0 +1,182 @@
+#include "async/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace async {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ManualClock {
+  EventLoop::TimePoint now{};
+  EventLoop::TimeSource source() {
+    return [this] { return now; };
+  }
+};
+
+TEST(EventLoop, PostedTaskNeverRunsInsideThePostingCall) {
+  EventLoop loop;
+  bool ran = false;
+  loop.post([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(loop.runUntilIdle(), 1u);
+  EXPECT_TRUE(ran);
+}
+
+TEST(EventLoop, TasksRunInPostingOrderIncludingThosePostedWhileRunning) {
+  EventLoop loop;
+  std::string order;
+  loop.post([&] {
+    order += 'a';
+    loop.post([&] { order += 'd'; });
+    EXPECT_EQ(order, "a");  // not run inline
+  });
+  loop.post([&] { order += 'b'; });
+  loop.post([&] { order += 'c'; });
+  loop.runUntilIdle();
+  EXPECT_EQ(order, "abcd");
+}
+
+TEST(EventLoop, TimersRunInDeadlineOrderTiesInPostingOrder) {
+  ManualClock clock;
+  EventLoop loop(clock.source());
+  std::string order;
+  loop.postAfter(30ms, [&] { order += '3'; });
+  loop.postAfter(10ms, [&] { order += 'a'; });
+  loop.postAfter(20ms, [&] { order += '2'; });
+  loop.postAfter(10ms, [&] { order += 'b'; });
+  loop.postAfter(10ms, [&] { order += 'c'; });
+  loop.runUntilIdle();
+  EXPECT_EQ(order, "");
+  clock.now += 10ms;
+  loop.runUntilIdle();
+  EXPECT_EQ(order, "abc");
+  clock.now += 1h;
+  loop.runUntilIdle();
+  EXPECT_EQ(order, "abc23");
+}
+
+TEST(EventLoop, CancelledTimerNeverRuns) {
+  ManualClock clock;
+  EventLoop loop(clock.source());
+  bool ran = false;
+  auto id = loop.postAfter(5ms, [&] { ran = true; });
+  EXPECT_TRUE(loop.cancelTimer(id));
+  EXPECT_FALSE(loop.cancelTimer(id));
+  clock.now += 1s;
+  loop.runUntilIdle();
+  EXPECT_FALSE(ran);
+}
+
+TEST(EventLoop, TimerReArmingForNowDoesNotStarveRunUntilIdle) {
+  ManualClock clock;
+  EventLoop loop(clock.source());
+  int runs = 0;
+  std::function<void()> rearm = [&] {
+    if (++runs < 5) loop.postAfter(0ms, rearm);
+  };
+  loop.postAfter(0ms, rearm);
+  loop.runUntilIdle();
+  EXPECT_EQ(runs, 5);
+}
+
+TEST(EventLoop, RunSleepsUntilWorkArrivesFromAnotherThreadAndStops) {
+  EventLoop loop;
+  std::vector<int> seen;
+  std::thread producer([&] {
+    for (int i = 0; i < 100; ++i) loop.post([&seen, i] { seen.push_back(i); });
+    loop.post([&] { loop.stop(); });
+  });
+  loop.run();
+  producer.join();
+  ASSERT_EQ(seen.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST(EventLoop, RunWakesForARealTimer) {
+  EventLoop loop;
+  bool fired = false;
+  loop.postAfter(5ms, [&] {
+    fired = true;
+    loop.stop();
+  });
+  loop.run();
+  EXPECT_TRUE(fired);
+}
+
+TEST(EventLoop, StopLeavesTheRestOfThePassQueuedInOrder) {
+  EventLoop loop;
+  std::string order;
+  loop.post([&] {
+    order += 'a';
+    loop.stop();
+  });
+  loop.post([&] { order += 'b'; });
+  loop.post([&] { order += 'c'; });
+  loop.run();
+  EXPECT_EQ(order, "a");
+  loop.post([&] { order += 'd'; });
+  loop.runUntilIdle();
+  EXPECT_EQ(order, "abcd");
+}
+
+TEST(EventLoop, CurrentIsTheConstructingThreadsLoopAndTheRunningOne) {
+  EventLoop outer;
+  EXPECT_EQ(EventLoop::current(), &outer);
+  EventLoop* seenInside = nullptr;
+  std::thread other([&] {
+    EXPECT_EQ(EventLoop::current(), nullptr);
+    EventLoop inner;
+    EXPECT_EQ(EventLoop::current(), &inner);
+    inner.post([&] { seenInside = EventLoop::current(); });
+    inner.runUntilIdle();
+    EXPECT_EQ(seenInside, &inner);
+  });
+  other.join();
+  EXPECT_EQ(EventLoop::current(), &outer);
+}
+
+// Destroying a loop with queued work destroys the work without running it, including work that
+// is posted while the dropped work is being destroyed and work posted later through a LoopRef.
+TEST(EventLoop, DestroyingALoopDropsItsWorkWithoutRunningIt) {
+  auto alive = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = alive;
+  bool ran = false;
+  LoopRef ref;
+  {
+    EventLoop loop;
+    ref = loop.ref();
+    struct PostsOnDestruction {
+      LoopRef loop;
+      std::shared_ptr<int> keep;
+      bool* ran;
+      PostsOnDestruction(LoopRef l, std::shared_ptr<int> k, bool* r) : loop(std::move(l)), keep(std::move(k)), ran(r) {}
+      PostsOnDestruction(PostsOnDestruction&&) noexcept = default;
+      ~PostsOnDestruction() {
+        if (keep) loop.post([k = keep, r = ran] { *r = true; });
+      }
+      void operator()() { *ran = true; }
+    };
+    loop.post(PostsOnDestruction(loop.ref(), alive, &ran));
+    loop.postAfter(std::chrono::hours(1), [keep = alive, &ran] { ran = true; });
+    alive.reset();
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(watch.expired());
+  auto late = std::make_shared<int>(1);
+  std::weak_ptr<int> lateWatch = late;
+  ref.post([late, &ran] { ran = true; });
+  late.reset();
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(lateWatch.expired());
+}
+
+}  // namespace
+}  // namespace async

@@ -1,0 +1,84 @@
+#include "async/offload.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace async {
+namespace {
+
+TEST(Offload, RunsOffTheLoopAndCompletesOnIt) {
+  EventLoop loop;
+  const auto loopThread = std::this_thread::get_id();
+  std::thread::id workerThread;
+  std::thread::id resumedOn;
+  auto body = [&]() -> Future<int> {
+    int v = co_await offload([&] {
+      workerThread = std::this_thread::get_id();
+      return 6 * 7;
+    });
+    resumedOn = std::this_thread::get_id();
+    loop.stop();
+    co_return v;
+  };
+  Future<int> f = body();
+  loop.run();
+  EXPECT_EQ(f.get(), 42);
+  EXPECT_NE(workerThread, loopThread);
+  EXPECT_EQ(resumedOn, loopThread);
+}
+
+TEST(Offload, AThrownFailureReachesTheAwaiter) {
+  EventLoop loop;
+  auto body = [&]() -> Future<std::string> {
+    try {
+      co_await offload([]() -> int { throw std::runtime_error("disk on fire"); });
+    } catch (const std::runtime_error& e) {
+      loop.stop();
+      co_return e.what();
+    }
+    loop.stop();
+    co_return "";
+  };
+  Future<std::string> f = body();
+  loop.run();
+  EXPECT_EQ(f.get(), "disk on fire");
+}
+
+TEST(Offload, VoidJobsAndTheFutureCompletesOnlyThroughTheLoop) {
+  EventLoop loop;
+  WorkerPool pool(1);
+  std::atomic<bool> ran{false};
+  Future<void> f = offload([&] { ran = true; }, pool);
+  while (!ran) std::this_thread::yield();
+  // The job is done, but the future completes only when the loop hands the result over.
+  EXPECT_FALSE(f.isReady());
+  while (!f.isReady()) loop.runUntilIdle();
+  EXPECT_NO_THROW(f.get());
+}
+
+TEST(Offload, AResultForADestroyedLoopIsDropped) {
+  WorkerPool pool(1);
+  std::atomic<bool> release{false};
+  std::atomic<bool> finished{false};
+  Future<int> f;
+  {
+    EventLoop loop;
+    f = offload(
+        [&] {
+          while (!release) std::this_thread::yield();
+          return 1;
+        },
+        pool);
+  }
+  release = true;
+  pool.submit([&] { finished = true; });
+  while (!finished) std::this_thread::yield();
+  ASSERT_TRUE(f.isReady());
+  EXPECT_THROW(f.get(), BrokenPromise);
+}
+
+}  // namespace
+}  // namespace async

@@ -1,0 +1,49 @@
+# Test and benchmark helpers shared by every module.
+#
+# lirra_test(NAME <target> SOURCES <files...> LIBS <libs...>)
+#   A GoogleTest executable. Natively each test case becomes its own CTest test (discovered from
+#   the binary). In the Windows cross build the whole executable is one CTest test, run under
+#   Wine: starting a Wine process per test case would cost a second each.
+#
+# lirra_bench(NAME <target> SOURCES <files...> LIBS <libs...>)
+#   A Google Benchmark executable, built natively when the library is present. `./dev bench` runs
+#   every target registered here; benchmarks never run as tests.
+
+include(GoogleTest)
+
+if(CMAKE_CROSSCOMPILING)
+  # Debian ships the GoogleTest sources; build them with the cross compiler.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+else()
+  find_package(GTest REQUIRED)
+  find_package(benchmark QUIET)
+endif()
+
+set_property(GLOBAL PROPERTY LIRRA_BENCHMARKS "")
+
+function(lirra_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main lirra_warnings)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+function(lirra_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(CMAKE_CROSSCOMPILING OR NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark lirra_warnings)
+  set_property(GLOBAL APPEND PROPERTY LIRRA_BENCHMARKS ${B_NAME})
+endfunction()
