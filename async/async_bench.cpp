@@ -1,10 +1,9 @@
 // Figures for the event loop and futures: the cost the store and the toolkit pay per step.
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 #include "async/event_loop.h"
 #include "async/future.h"
+#include "async/worker_pool.h"
 
 namespace async {
 namespace {
@@ -51,17 +50,21 @@ void BM_AwaitCompletedFuture(benchmark::State& state) {
 }
 BENCHMARK(BM_AwaitCompletedFuture);
 
-// A promise completed on another thread, awaited on the loop: the round trip the offload makes.
+// A promise completed on a worker thread, awaited on the loop: the hand-over every offloaded
+// file operation makes (worker completes, the loop wakes and resumes the awaiter).
 void BM_CompleteFutureAcrossThreads(benchmark::State& state) {
   EventLoop loop;
+  WorkerPool pool(1);
   for (auto _ : state) {
     Promise<int> p;
-    Future<int> f = p.future();
-    auto consumer = [](Future<int> in) -> Future<int> { co_return co_await in; };
-    Future<int> out = consumer(f);
-    std::thread producer([&p] { p.setValue(1); });
-    while (!out.isReady()) loop.runUntilIdle();
-    producer.join();
+    auto consumer = [](Future<int> in, EventLoop& l) -> Future<int> {
+      int v = co_await in;
+      l.stop();
+      co_return v;
+    };
+    Future<int> out = consumer(p.future(), loop);
+    pool.submit([p = std::move(p)]() mutable { p.setValue(1); });
+    loop.run();
     benchmark::DoNotOptimize(out.get());
   }
 }

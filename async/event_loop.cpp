@@ -1,6 +1,7 @@
 #include "async/event_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -38,7 +39,8 @@ struct EventLoop::Core {
   std::map<std::pair<TimePoint, TimerId>, Task> timers;
   std::unordered_map<TimerId, TimePoint> timerDeadlines;
   TimerId nextTimerId = 1;
-  bool stopRequested = false;
+  // Read after every task without taking the lock; written under it.
+  std::atomic<bool> stopRequested{false};
   bool closed = false;
 
   // Queues a task; when the loop is gone the task is handed back so that the caller destroys it
@@ -140,40 +142,38 @@ LoopRef EventLoop::ref() const { return LoopRef(core_); }
 EventLoop* EventLoop::current() { return tCurrent; }
 
 // One pass: the timers that are due now (those posted before the pass began, so that a timer
-// re-arming itself for "now" cannot starve the loop), then the tasks queued when the pass began.
+// re-arming itself for "now" cannot starve the loop), then the tasks queued when the timers are
+// done.
 // Tasks posted during the pass run in the next pass, after those already queued. Returns how many
 // ran; stops early (re-queueing what is left, in order) when stop is requested.
 std::size_t EventLoop::runOnePass() {
   Core& core = *core_;
   std::size_t ran = 0;
   const TimePoint passNow = now();
-  TimerId lastTimerOfPass;
+  std::deque<Task> batch;
   {
     std::lock_guard lock(core.mutex);
-    lastTimerOfPass = core.nextTimerId - 1;
-  }
-  for (;;) {
-    Task timer;
-    {
-      std::lock_guard lock(core.mutex);
-      if (core.stopRequested) return ran;
+    if (core.stopRequested) return 0;
+    const TimerId lastTimerOfPass = core.nextTimerId - 1;
+    while (!core.timers.empty()) {
       // The map is in deadline order, so the first eligible timer is the next to run. One
       // posted during this pass may stand before it; such timers wait for the next pass.
       auto it = std::find_if(core.timers.begin(), core.timers.end(), [&](const auto& entry) {
         return entry.first.first > passNow || entry.first.second <= lastTimerOfPass;
       });
       if (it == core.timers.end() || it->first.first > passNow) break;
-      timer = std::move(it->second);
+      Task timer = std::move(it->second);
       core.timerDeadlines.erase(it->first.second);
       core.timers.erase(it);
+      core.mutex.unlock();
+      ++ran;
+      struct Relock {
+        std::mutex& m;
+        ~Relock() { m.lock(); }
+      } relock{core.mutex};
+      timer();
+      timer.reset();
     }
-    ++ran;
-    timer();
-  }
-
-  std::deque<Task> batch;
-  {
-    std::lock_guard lock(core.mutex);
     if (core.stopRequested) return ran;
     batch.swap(core.tasks);
   }
@@ -182,9 +182,9 @@ std::size_t EventLoop::runOnePass() {
     batch.pop_front();
     ++ran;
     task();
-    std::lock_guard lock(core.mutex);
-    if (core.stopRequested && !batch.empty()) {
+    if (core.stopRequested.load(std::memory_order_relaxed) && !batch.empty()) {
       // Put back what this pass did not get to, ahead of anything posted meanwhile.
+      std::lock_guard lock(core.mutex);
       while (!batch.empty()) {
         core.tasks.push_front(std::move(batch.back()));
         batch.pop_back();
@@ -220,14 +220,14 @@ std::size_t EventLoop::runUntilIdle() {
   CurrentScope scope(this);
   std::size_t count = 0;
   for (;;) {
-    const std::size_t ran = runOnePass();
+    count += runOnePass();
     std::lock_guard lock(core_->mutex);
     if (core_->stopRequested) {
       core_->stopRequested = false;
-      return count + ran;
+      return count;
     }
-    if (ran == 0) return count;
-    count += ran;
+    if (!core_->tasks.empty()) continue;
+    if (core_->timers.empty() || core_->timers.begin()->first.first > now()) return count;
   }
 }
 
