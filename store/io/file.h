@@ -1,0 +1,143 @@
+#pragma once
+// The thin file layer under the box file backend: handles, whole-file reads, truncation,
+// flushing to stable storage, replacing renames and an exclusive inter-process lock, on POSIX
+// and Win32. Everything here blocks; the backend calls it from the offload pool.
+//
+// Paths are UTF-8 and use the platform's separator; on Windows they are converted to UTF-16 for
+// the wide-character API, so any file name the user's documents directory holds works.
+//
+// Errors pass through as std::system_error carrying the OS error code (errno on POSIX,
+// GetLastError() on Windows) and the path in the message, or as std::filesystem::filesystem_error
+// for the directory helpers. Nothing here retries or hides a failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "store/value.h"
+
+namespace tessel::io {
+
+// The kinds of file operation, as seen by the fault hook below.
+enum class Operation {
+  Open,
+  Read,
+  Write,
+  Seek,
+  Size,
+  Truncate,
+  Sync,
+  Close,
+  Lock,
+  Rename,
+  Remove,
+  Exists,
+  CreateDirectories,
+  SyncDirectory,
+};
+
+// Test-only fault injection. When a hook is installed, every operation of this layer calls it
+// first (on whatever thread runs the operation); when the hook throws, the operation fails with
+// that exception instead of running. A failing Write still puts the first half of its bytes in
+// the file, as a disk that fills up mid-write does, so that callers' clean-up is exercised.
+// An empty hook removes it. The product never installs one.
+using FaultHook = std::function<void(Operation)>;
+void setFaultHookForTesting(FaultHook hook);
+
+namespace detail {
+// Runs the fault hook, if any, for an operation about to start.
+void beforeOperation(Operation operation);
+}  // namespace detail
+
+// An open file handle. Move-only; the destructor closes a handle that is still open and ignores
+// errors there, so code that cares about close errors calls close().
+class File {
+ public:
+  enum class Mode {
+    Read,           // read only; the file must exist
+    Append,         // write only; every write goes to the end; created when missing
+    WriteTruncate,  // write only; created, or emptied when it exists
+  };
+
+  File() = default;
+  static File open(const std::string& path, Mode mode);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool isOpen() const noexcept;
+  const std::string& path() const noexcept { return path_; }
+
+  // Reads up to `size` bytes from the current position and advances it; returns how many were
+  // read, fewer only at the end of the file.
+  std::size_t read(std::uint8_t* data, std::size_t size);
+  // Reads up to `size` bytes at `offset`. The current position is unspecified afterwards (POSIX
+  // leaves it, Windows moves it).
+  std::size_t readAt(std::int64_t offset, std::uint8_t* data, std::size_t size);
+  // Writes every byte (at the end of the file in Append mode) or fails.
+  void writeAll(const std::uint8_t* data, std::size_t size);
+  void seek(std::int64_t position);
+  std::int64_t size();
+  void truncate(std::int64_t length);
+  // Flushes the file's data to stable storage (fsync / FlushFileBuffers).
+  void sync();
+  // Takes an exclusive lock on the whole file without waiting. Fails at once with the OS error
+  // when another open handle holds it, in this process or another.
+  void lockExclusive();
+  void close();
+
+ private:
+  friend class FileLock;
+  File(std::intptr_t handle, std::string path, Mode mode) : handle_(handle), path_(std::move(path)), mode_(mode) {}
+  std::intptr_t handle_ = -1;
+  std::string path_;
+  Mode mode_ = Mode::Read;
+};
+
+// The whole content of a file, in one piece.
+Bytes readWholeFile(const std::string& path);
+
+// Moves `from` to `to`, replacing `to` when it exists.
+void renameReplacing(const std::string& from, const std::string& to);
+
+// Flushes a directory's entries to stable storage, so that a rename inside it survives a power
+// loss.
+void syncDirectory(const std::string& path);
+
+void removeFile(const std::string& path);
+bool exists(const std::string& path);
+void createDirectories(const std::string& path);
+
+// The directory part of a path (everything before its last separator), or "." when it has none.
+std::string parentDirectory(const std::string& path);
+
+// The inter-process lock of a lock file, held from `acquire` until `release`.
+//
+// `acquire` opens the file for writing (created, or emptied when it exists) and locks it
+// exclusively without waiting. `releaseAndRemove` removes the lock file while still holding the
+// lock and only then releases it: removing after the release would let another process lock the
+// file in between and then hold a lock on a name that is gone, while a third process creates and
+// locks a new file of that name. For the same reason `acquire` checks after locking that the path
+// still names the file it locked (otherwise it locked a file that a closing holder just removed)
+// and starts over when it does not. On Windows the removal of a file that is still open only
+// marks it for deletion, and opening it meanwhile fails at once, which closes the gap there.
+class FileLock {
+ public:
+  FileLock() = default;
+  static FileLock acquire(const std::string& path);
+
+  bool isHeld() const noexcept { return file_.isOpen(); }
+  void releaseAndRemove();
+  // Releases the lock without removing the file.
+  void release();
+
+ private:
+  explicit FileLock(File file) : file_(std::move(file)) {}
+  File file_;
+};
+
+}  // namespace tessel::io

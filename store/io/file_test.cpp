@@ -1,0 +1,133 @@
+#include "store/io/file.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "store/io/test_directory.h"
+
+namespace tessel::io {
+namespace {
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void writeFile(const std::string& path, const std::string& content) {
+  File f = File::open(path, File::Mode::WriteTruncate);
+  f.writeAll(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  f.close();
+}
+
+std::string readText(const std::string& path) {
+  Bytes b = readWholeFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+TEST(File, AppendTruncateAndReadBack) {
+  TestDirectory dir;
+  const std::string path = dir.file("box.tessel");
+  writeFile(path, "hello");
+  File append = File::open(path, File::Mode::Append);
+  const Bytes more = bytesOf(" world");
+  append.writeAll(more.data(), more.size());
+  EXPECT_EQ(append.size(), 11);
+  append.truncate(7);
+  // Appends go to the new end after a truncation, whatever was written before.
+  append.writeAll(more.data(), 2);
+  append.sync();
+  append.close();
+  EXPECT_EQ(readText(path), "hello w w");
+
+  File reader = File::open(path, File::Mode::Read);
+  std::uint8_t buf[16];
+  EXPECT_EQ(reader.readAt(6, buf, 3), 3u);
+  EXPECT_EQ(std::string(buf, buf + 3), "w w");
+  reader.seek(2);
+  EXPECT_EQ(reader.read(buf, sizeof buf), 7u);
+  EXPECT_EQ(std::string(buf, buf + 7), "llo w w");
+  EXPECT_EQ(reader.read(buf, sizeof buf), 0u);
+}
+
+TEST(File, WriteTruncateEmptiesAnExistingFile) {
+  TestDirectory dir;
+  const std::string path = dir.file("x");
+  writeFile(path, "a long content");
+  writeFile(path, "ab");
+  EXPECT_EQ(readText(path), "ab");
+}
+
+TEST(File, FailuresCarryTheOsErrorAndThePath) {
+  TestDirectory dir;
+  const std::string missing = dir.file("missing.tessel");
+  try {
+    File::open(missing, File::Mode::Read);
+    FAIL() << "opened a missing file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+    EXPECT_NE(std::string(e.what()).find("missing.tessel"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(removeFile(missing), std::system_error);
+  EXPECT_THROW(renameReplacing(missing, dir.file("other")), std::system_error);
+}
+
+TEST(File, RenameReplacesTheTarget) {
+  TestDirectory dir;
+  writeFile(dir.file("a.tesselc"), "new");
+  writeFile(dir.file("a.tessel"), "old content");
+  renameReplacing(dir.file("a.tesselc"), dir.file("a.tessel"));
+  syncDirectory(dir.path());
+  EXPECT_FALSE(exists(dir.file("a.tesselc")));
+  EXPECT_EQ(readText(dir.file("a.tessel")), "new");
+}
+
+TEST(File, Utf8NamesAndNestedDirectories) {
+  TestDirectory dir;
+  const std::string nested = dir.file("Documents \xC3\xA9t\xC3\xA9") + kSeparator + "\xE5\xAD\xA6\xE4\xB9\xA0";
+  createDirectories(nested);
+  const std::string path = nested + kSeparator + "\xD0\xBA\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB1\xD0\xBA\xD0\xB0.tessel";
+  writeFile(path, "x");
+  EXPECT_TRUE(exists(path));
+  EXPECT_EQ(readText(path), "x");
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end()))));
+  EXPECT_EQ(parentDirectory(path), nested);
+}
+
+TEST(FileLock, ASecondHolderFailsAtOnceUntilReleased) {
+  TestDirectory dir;
+  const std::string path = dir.file("box.lock");
+  FileLock first = FileLock::acquire(path);
+  EXPECT_TRUE(first.isHeld());
+  EXPECT_THROW(FileLock::acquire(path), std::system_error);
+  // Opening and closing another handle of the lock file must not drop the lock.
+  File::open(path, File::Mode::Read).close();
+  EXPECT_THROW(FileLock::acquire(path), std::system_error);
+  first.releaseAndRemove();
+  EXPECT_FALSE(first.isHeld());
+  EXPECT_FALSE(exists(path));
+  FileLock second = FileLock::acquire(path);
+  EXPECT_TRUE(second.isHeld());
+  second.release();
+  EXPECT_TRUE(exists(path));
+}
+
+TEST(FaultHook, FailsChosenOperationsAndTearsWrites) {
+  TestDirectory dir;
+  const std::string path = dir.file("f");
+  File f = File::open(path, File::Mode::Append);
+  setFaultHookForTesting([](Operation op) {
+    if (op == Operation::Write) throw std::runtime_error("disk full");
+  });
+  const Bytes data = bytesOf("0123456789");
+  EXPECT_THROW(f.writeAll(data.data(), data.size()), std::runtime_error);
+  setFaultHookForTesting({});
+  EXPECT_EQ(f.size(), 5) << "a failing write puts half of its bytes in the file";
+  f.writeAll(data.data(), 2);
+  f.close();
+  EXPECT_EQ(readText(path), "0123401");
+}
+
+}  // namespace
+}  // namespace tessel::io

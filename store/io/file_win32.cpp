@@ -1,0 +1,212 @@
+// The file layer on Win32, through the wide-character API.
+//
+// Every handle shares read, write and delete access: the backend holds a reading and an
+// appending handle on the same box file, a compaction replaces a box file by rename, and a
+// closing box removes its lock file while still holding it. Exclusion between processes comes
+// from LockFileEx on the lock file, not from sharing modes.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "store/io/file.h"
+
+namespace tessel::io {
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& path, DWORD error = GetLastError()) {
+  throw std::system_error(static_cast<int>(error), std::system_category(), std::string(what) + " " + path);
+}
+
+std::wstring wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) fail("invalid UTF-8 in path", utf8);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kMaxChunk = 1u << 30;
+
+}  // namespace
+
+File File::open(const std::string& path, Mode mode) {
+  detail::beforeOperation(Operation::Open);
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case Mode::Read:
+      break;
+    case Mode::Append:
+      // Truncation needs write access, which append-only access would not give.
+      access = GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+    case Mode::WriteTruncate:
+      access = GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+  }
+  HANDLE h = CreateFileW(wide(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) fail("cannot open", path);
+  return File(reinterpret_cast<std::intptr_t>(h), path, mode);
+}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)), mode_(other.mode_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (isOpen()) CloseHandle(asHandle(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+    mode_ = other.mode_;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (isOpen()) CloseHandle(asHandle(handle_));
+}
+
+bool File::isOpen() const noexcept { return handle_ != -1; }
+
+std::size_t File::read(std::uint8_t* data, std::size_t size) {
+  detail::beforeOperation(Operation::Read);
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
+    if (!ReadFile(asHandle(handle_), data + done, want, &n, nullptr)) fail("cannot read", path_);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+std::size_t File::readAt(std::int64_t offset, std::uint8_t* data, std::size_t size) {
+  seek(offset);
+  return read(data, size);
+}
+
+void File::writeAll(const std::uint8_t* data, std::size_t size) {
+  std::size_t limit = size;
+  std::exception_ptr injected;
+  try {
+    detail::beforeOperation(Operation::Write);
+  } catch (...) {
+    injected = std::current_exception();
+    limit = size / 2;
+  }
+  if (mode_ == Mode::Append) {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(asHandle(handle_), zero, nullptr, FILE_END)) fail("cannot seek", path_);
+  }
+  std::size_t done = 0;
+  while (done < limit) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(limit - done, kMaxChunk));
+    if (!WriteFile(asHandle(handle_), data + done, want, &n, nullptr)) fail("cannot write", path_);
+    done += n;
+  }
+  if (injected) std::rethrow_exception(injected);
+}
+
+void File::seek(std::int64_t position) {
+  detail::beforeOperation(Operation::Seek);
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  if (!SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) fail("cannot seek", path_);
+}
+
+std::int64_t File::size() {
+  detail::beforeOperation(Operation::Size);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(asHandle(handle_), &size)) fail("cannot get the size of", path_);
+  return size.QuadPart;
+}
+
+void File::truncate(std::int64_t length) {
+  detail::beforeOperation(Operation::Truncate);
+  LARGE_INTEGER to{};
+  to.QuadPart = length;
+  if (!SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN) || !SetEndOfFile(asHandle(handle_))) {
+    fail("cannot truncate", path_);
+  }
+}
+
+void File::sync() {
+  detail::beforeOperation(Operation::Sync);
+  if (!FlushFileBuffers(asHandle(handle_))) fail("cannot flush", path_);
+}
+
+void File::lockExclusive() {
+  detail::beforeOperation(Operation::Lock);
+  OVERLAPPED whole{};
+  if (!LockFileEx(asHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    fail("cannot lock", path_);
+  }
+}
+
+void File::close() {
+  if (!isOpen()) return;
+  detail::beforeOperation(Operation::Close);
+  HANDLE h = asHandle(std::exchange(handle_, -1));
+  if (!CloseHandle(h)) fail("cannot close", path_);
+}
+
+void renameReplacing(const std::string& from, const std::string& to) {
+  detail::beforeOperation(Operation::Rename);
+  // Write-through: the call returns only once the move is on the disk, which is what the
+  // directory flush does on POSIX.
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    fail("cannot rename", from + " to " + to);
+  }
+}
+
+void syncDirectory(const std::string&) {
+  // Nothing to do on Windows: directory entries are not flushed through a handle there (opening
+  // a directory for FlushFileBuffers needs rights a user does not have), NTFS journals the rename
+  // itself, and renameReplacing already waits for the move to reach the disk (write-through).
+  detail::beforeOperation(Operation::SyncDirectory);
+}
+
+void removeFile(const std::string& path) {
+  detail::beforeOperation(Operation::Remove);
+  if (!DeleteFileW(wide(path).c_str())) fail("cannot delete", path);
+}
+
+FileLock FileLock::acquire(const std::string& path) {
+  for (;;) {
+    File file = File::open(path, File::Mode::WriteTruncate);
+    file.lockExclusive();
+    BY_HANDLE_FILE_INFORMATION locked{};
+    if (!GetFileInformationByHandle(asHandle(file.handle_), &locked)) fail("cannot inspect", path);
+    HANDLE named = CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) continue;
+      fail("cannot open", path, error);
+    }
+    BY_HANDLE_FILE_INFORMATION current{};
+    const BOOL ok = GetFileInformationByHandle(named, &current);
+    const DWORD error = GetLastError();
+    CloseHandle(named);
+    if (!ok) fail("cannot inspect", path, error);
+    if (current.dwVolumeSerialNumber == locked.dwVolumeSerialNumber && current.nFileIndexHigh == locked.nFileIndexHigh &&
+        current.nFileIndexLow == locked.nFileIndexLow) {
+      return FileLock(std::move(file));
+    }
+  }
+}
+
+}  // namespace tessel::io
