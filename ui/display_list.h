@@ -1,0 +1,158 @@
+#pragma once
+// DisplayList: one frame's drawing, recorded by the toolkit and rasterised by the host.
+//
+// The list is plain bytes so that it can cross a C ABI unchanged: a sequence of operations,
+// each a one-byte opcode followed by its fields. Numbers are little-endian (float32 and
+// uint32; colours are uint32 0xAARRGGBB, not premultiplied); a string or a list is a uint32
+// count followed by its elements. Coordinates are logical pixels; the raster multiplies them by
+// its scale. Decode with DisplayListReader, which accepts exactly what DisplayList writes and
+// throws DisplayListError on anything else (so a corrupt list never draws garbage).
+//
+// Drawing model: operations paint in order over the frame (source-over). Save/Restore bracket
+// changes to the clip and the transform; every Save has its Restore. The raster starts with an
+// identity transform, no clip and a frame cleared to transparent black.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui/color.h"
+#include "ui/geometry.h"
+#include "ui/text_shaper.h"
+
+namespace ui {
+
+class DisplayListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct GradientStop {
+  float offset = 0;  // 0..1 along the gradient line
+  Color color;
+  friend bool operator==(const GradientStop&, const GradientStop&) = default;
+};
+
+namespace op {
+
+struct Save {
+  friend bool operator==(const Save&, const Save&) = default;
+};
+struct Restore {
+  friend bool operator==(const Restore&, const Restore&) = default;
+};
+// Multiplies the current transform by the affine matrix
+//   x' = xx * x + xy * y + x0,   y' = yx * x + yy * y + y0.
+struct Transform {
+  float xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
+  friend bool operator==(const Transform&, const Transform&) = default;
+};
+// Intersects the clip with a rectangle whose corners are rounded by `radius` (0: square).
+struct Clip {
+  Rect rect;
+  float radius = 0;
+  friend bool operator==(const Clip&, const Clip&) = default;
+};
+// A filled rectangle with corner radius `radius` (0: square).
+struct Fill {
+  Rect rect;
+  float radius = 0;
+  Color color;
+  friend bool operator==(const Fill&, const Fill&) = default;
+};
+// The outline of a rounded rectangle, centred on its edge.
+struct Stroke {
+  Rect rect;
+  float radius = 0;
+  float width = 1;
+  Color color;
+  friend bool operator==(const Stroke&, const Stroke&) = default;
+};
+struct Circle {
+  Point center;
+  float radius = 0;
+  Color color;
+  friend bool operator==(const Circle&, const Circle&) = default;
+};
+// The soft shadow a rounded rectangle lifted by `elevation` logical pixels casts below itself
+// (Material elevation: blur and drop grow with it). Paint the shape itself afterwards.
+struct Shadow {
+  Rect rect;
+  float radius = 0;
+  float elevation = 0;
+  Color color{0x40000000};
+  friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+// A rectangle filled with a linear gradient from `from` to `to` (padded beyond its ends).
+struct Gradient {
+  Rect rect;
+  Point from;
+  Point to;
+  std::vector<GradientStop> stops;
+  friend bool operator==(const Gradient&, const Gradient&) = default;
+};
+// A text block laid out exactly as TextShaper::measure lays it out, with its top-left corner at
+// `origin`. An icon is a text in FontFamily::Icons holding the icon's code point.
+//
+// Colour: with `sweep` false the text is drawn in colors[0]. With `sweep` true the colours sweep
+// across the text once, left to right, as `progress` runs from 0 to 1: at 0 the whole text shows
+// the last colour; the others enter at the left edge and travel right, until at 1 the whole text
+// shows the first colour. Precisely, with G(t) the even gradient through the colours (colors[0]
+// at t = 0, the last at t = 1), the point at fraction u of the block's width has the colour
+// G(clamp(u - 2 * progress + 1, 0, 1)).
+struct Text {
+  Point origin;
+  TextBlock block;
+  std::vector<Color> colors;
+  bool sweep = false;
+  float progress = 0;
+  friend bool operator==(const Text&, const Text&) = default;
+};
+
+}  // namespace op
+
+using DisplayOp = std::variant<op::Save, op::Restore, op::Transform, op::Clip, op::Fill, op::Stroke, op::Circle,
+                               op::Shadow, op::Gradient, op::Text>;
+
+class DisplayList {
+ public:
+  void add(const DisplayOp& op);
+
+  // Shorthands for the common cases.
+  void save() { add(op::Save{}); }
+  void restore() { add(op::Restore{}); }
+  void translate(Point d) { add(op::Transform{.x0 = d.x, .y0 = d.y}); }
+  void clip(Rect r, float radius = 0) { add(op::Clip{r, radius}); }
+  void fill(Rect r, Color c, float radius = 0) { add(op::Fill{r, radius, c}); }
+
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  bool empty() const { return bytes_.empty(); }
+  void clear() { bytes_.clear(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Decodes a list of bytes one operation at a time. The bytes must outlive the reader.
+class DisplayListReader {
+ public:
+  explicit DisplayListReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool atEnd() const { return pos_ == bytes_.size(); }
+  // The next operation; throws DisplayListError on a truncated or unknown operation.
+  DisplayOp next();
+
+  // All operations of a list; throws like next().
+  static std::vector<DisplayOp> decode(std::span<const std::uint8_t> bytes);
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+  friend struct ReaderAccess;
+};
+
+}  // namespace ui

@@ -1,0 +1,82 @@
+#pragma once
+// The seam between the toolkit and whoever hosts it (the engine's application-side glue, or the
+// headless test harness).
+//
+// Host: what the toolkit needs from its host. The toolkit calls it on the UI thread only.
+// View: what the host drives; the toolkit implements it, and runApp makes one.
+//
+// Frames: the toolkit schedules its own frames as tasks and timers on host.loop(). Any number of
+// rebuild requests before a frame cause one build; a frame is produced only when something
+// changed or an animation runs (then at about 60 per second), so an idle toolkit posts nothing
+// and the loop sleeps. Each frame is one complete DisplayList of the whole window in logical
+// pixels, handed to present().
+//
+// Time: the toolkit reads the clock through host.loop().now() and waits with the loop's timers,
+// so a loop with a manual time source makes animations, hover delays and long-presses exact.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "async/event_loop.h"
+#include "async/future.h"
+#include "ui/display_list.h"
+#include "ui/input_event.h"
+#include "ui/text_shaper.h"
+
+namespace ui {
+
+enum class Orientation : std::uint8_t { PortraitUp, PortraitDown, LandscapeLeft, LandscapeRight };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The UI thread's loop: the toolkit posts frames, timers and continuations here.
+  virtual async::EventLoop& loop() = 0;
+
+  // The window's current logical size and scale. Changes arrive as ResizeEvent through View.
+  virtual WindowMetrics windowMetrics() const = 0;
+
+  // Takes a finished frame. The host rasterises it at windowMetrics().scale and shows it; the
+  // toolkit does not touch the list afterwards.
+  virtual void present(DisplayList frame) = 0;
+
+  // Text layout in the same fonts the frames are drawn with. Lives as long as the host.
+  virtual TextShaper& textShaper() = 0;
+
+  // The clipboard's plain text, or nothing when it holds none.
+  virtual async::Future<std::optional<std::string>> clipboardText() = 0;
+  virtual async::Future<void> setClipboardText(std::string text) = 0;
+
+  // Keeps the screen from blanking while on.
+  virtual async::Future<void> setWakeLock(bool on) = 0;
+
+  // Recorded by hosts whose windows cannot rotate.
+  virtual async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations) = 0;
+
+  // The application root's title.
+  virtual void setWindowTitle(std::string_view title) = 0;
+};
+
+// A running widget tree, driven by its host on the UI thread.
+class View {
+ public:
+  virtual ~View() = default;
+
+  // Pointer, key, text and focus events go to the widgets; a ResizeEvent lays the tree out
+  // again at the new metrics; a CloseEvent disposes the tree (every state's dispose runs, in
+  // child-before-parent order) and ends frame production. Events after a close are ignored.
+  // The host keeps running host.loop() afterwards until the work queued there is done.
+  virtual void handle(const InputEvent& event) = 0;
+};
+
+class Widget;
+
+// Mounts `root` and schedules its first frame on host.loop(). The host must outlive the view.
+// Destroying the view without a CloseEvent disposes the tree as a close would.
+std::unique_ptr<View> runApp(Host& host, Widget root);
+
+}  // namespace ui

@@ -1,0 +1,97 @@
+#pragma once
+// The text interface the toolkit lays out with, and the text block both it and the raster use.
+//
+// A TextBlock fully determines how a text is broken into lines and placed: the shaper measures
+// exactly what the raster later draws from the same block, so layout and pixels agree.
+// All values are logical pixels; byte offsets index the UTF-8 text.
+//
+// The shaper is used on the UI thread only, synchronously (a call never waits for I/O once the
+// fonts are loaded).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/geometry.h"
+
+namespace ui {
+
+enum class FontFamily : std::uint8_t {
+  Text,   // the interface font, falling back per character to a CJK font
+  Icons,  // the Material Icons font: an icon is its code point written as text
+};
+
+enum class TextAlign : std::uint8_t { Start, Center, End };
+
+struct FontSpec {
+  FontFamily family = FontFamily::Text;
+  float size = 14;             // em size in logical pixels
+  std::uint16_t weight = 400;  // CSS weights: 400 regular, 700 bold
+  bool italic = false;
+
+  friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+struct TextBlock {
+  std::string text;
+  FontSpec font;
+  // Lines wrap at this width; zero, negative or infinite means one line per paragraph.
+  float maxWidth = 0;
+  // Zero: no limit. Otherwise text beyond the last allowed line is cut and ends in an ellipsis.
+  std::uint16_t maxLines = 0;
+  // Alignment of each line inside maxWidth (or inside the widest line when unbounded).
+  TextAlign align = TextAlign::Start;
+
+  friend bool operator==(const TextBlock&, const TextBlock&) = default;
+};
+
+struct LineMetrics {
+  std::size_t start = 0;  // byte range of the line in the text (the end excludes a line break)
+  std::size_t end = 0;
+  float left = 0;  // ink-independent extent of the line inside the block
+  float top = 0;
+  float width = 0;
+  float height = 0;
+  float baseline = 0;  // from the top of the block
+};
+
+struct TextMetrics {
+  Size size;  // the block's logical extent: width of the widest line (or maxWidth when
+              // aligned other than Start), height of all lines
+  std::vector<LineMetrics> lines;  // at least one, also for an empty text
+  bool truncated = false;          // maxLines cut the text
+
+  float firstBaseline() const { return lines.empty() ? 0 : lines.front().baseline; }
+};
+
+struct Caret {
+  float x = 0;  // from the left of the block
+  float top = 0;
+  float height = 0;
+};
+
+class TextShaper {
+ public:
+  virtual ~TextShaper() = default;
+
+  virtual TextMetrics measure(const TextBlock& block) = 0;
+
+  // Where a caret before byte `index` stands. `index` must be one of cursorStops(block.text);
+  // text.size() is the end of the text.
+  virtual Caret caret(const TextBlock& block, std::size_t index) = 0;
+
+  // The cursor stop nearest to a point inside the block (points outside clamp to the nearest
+  // line and to the line's ends).
+  virtual std::size_t hitIndex(const TextBlock& block, Point point) = 0;
+
+  // Byte offsets where a caret may stand: grapheme cluster boundaries, ascending, starting with 0
+  // and ending with text.size(). An empty text gives {0}.
+  virtual std::vector<std::size_t> cursorStops(std::string_view text) = 0;
+
+  // User-perceived characters: an accented letter written as two code points counts once.
+  std::size_t characterCount(std::string_view text) { return cursorStops(text).size() - 1; }
+};
+
+}  // namespace ui
