@@ -1,0 +1,43 @@
+#pragma once
+// StorageBackend: what a box needs from the place its frames are kept.
+//
+// Every operation completes later, on the event loop of the caller. The tasks of one backend
+// (writes, compaction, close) run one at a time in the order they were requested, and complete
+// in that order.
+
+#include <string>
+#include <vector>
+
+#include "async/future.h"
+#include "store/binary/frame.h"
+
+namespace tessel {
+
+class Keystore;
+class TypeRegistry;
+
+class StorageBackend {
+ public:
+  virtual ~StorageBackend() = default;
+
+  // Where the box lives (the box file's path, for a file backend).
+  virtual const std::string& path() const = 0;
+
+  // Loads every current frame into `keystore` (with notify false), repairing a damaged tail of
+  // the stored data first. Values of adapter types are decoded through `registry`.
+  virtual async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) = 0;
+
+  // Appends the batch. On success every frame carries its length and offset; on failure nothing
+  // of the batch counts as written.
+  virtual async::Future<void> writeFrames(std::vector<FramePtr> frames) = 0;
+
+  virtual bool supportsCompaction() const = 0;
+
+  // Rewrites the stored data from the given current frames, after every earlier task.
+  virtual async::Future<void> compact(std::vector<FramePtr> frames) = 0;
+
+  // Releases the box's files and lock, after every earlier task.
+  virtual async::Future<void> close() = 0;
+};
+
+}  // namespace tessel

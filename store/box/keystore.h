@@ -1,0 +1,97 @@
+#pragma once
+// Keystore: the in-memory index of one box.
+//
+// It maps every key of the box to the current Frame holding its value, in key order, and counts
+// the dead frames of the box file (frames superseded or removed by later ones), which drives
+// compaction. It also queues the write batches that are applied in memory but not yet confirmed
+// on disk, oldest first, so that a batch whose write fails can be taken back out without
+// disturbing newer batches. Every applied change is published on the box's ChangeNotifier.
+// It never touches the disk.
+//
+// Contract:
+//  - Only one thread touches a keystore.
+//  - `insert` is how a box file is loaded (with notify false); afterwards the index changes
+//    only through `beginTransaction` and `cancelTransaction`.
+//  - `commitTransaction` and `cancelTransaction` are called once per batch for which
+//    `beginTransaction` answered true, in the order of the batches' writes: the oldest pending
+//    batch is always the one whose write has just completed. Calling either with nothing
+//    pending throws std::logic_error.
+//  - Lookups do not allocate.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "async/future.h"
+#include "store/binary/frame.h"
+#include "store/box/change_notifier.h"
+#include "store/box/default_key_comparator.h"
+#include "store/key.h"
+#include "store/util/indexable_skip_list.h"
+
+namespace tessel {
+
+// One write batch applied in memory and not yet confirmed on disk.
+struct KeyTransaction {
+  // The key of every value frame of the batch, in batch order, repeats included.
+  std::vector<Key> added;
+  // Per key, the frame to bring back should the batch be taken back: the frame that was current
+  // before the batch first touched the key.
+  std::unordered_map<Key, FramePtr, KeyHash> deleted;
+
+  bool adds(const Key& key) const;
+};
+
+class Keystore {
+ public:
+  explicit Keystore(KeyComparator comparator = defaultKeyComparator,
+                    std::unique_ptr<ChangeNotifier> notifier = std::make_unique<ChangeNotifier>());
+  Keystore(const Keystore&) = delete;
+  Keystore& operator=(const Keystore&) = delete;
+
+  // The frame stored under `key`, or nullptr.
+  const FramePtr* get(const Key& key) const { return index_.get(key); }
+  bool containsKey(const Key& key) const { return index_.get(key) != nullptr; }
+  // The number of keys.
+  std::size_t length() const noexcept { return index_.length(); }
+
+  // A value frame is stored under its key (replacing what is there); a deletion frame removes
+  // its key. Returns the frame replaced or removed, or nullptr; when there is one, the
+  // deleted-entry count grows by 1. With `notify`, a stored value or an actual removal is
+  // published.
+  FramePtr insert(FramePtr frame, bool notify = true);
+
+  // Applies a batch to the index now and records it as pending. False (and nothing is
+  // recorded) when the batch neither stored a key nor replaced or removed a frame.
+  bool beginTransaction(const std::vector<FramePtr>& frames);
+  // The oldest pending batch has been written.
+  void commitTransaction();
+  // The oldest pending batch failed to be written: the index becomes what it would be had the
+  // batch never been applied, with every newer batch's changes in place, and each newer batch
+  // still able to be taken back in turn. The deleted-entry count keeps what the batch added.
+  void cancelTransaction();
+  std::size_t pendingTransactions() const noexcept { return transactions_.size(); }
+
+  std::size_t deletedEntries() const noexcept { return deletedEntries_; }
+  void resetDeletedEntries() noexcept { deletedEntries_ = 0; }
+
+  // The current frames in key order.
+  std::vector<FramePtr> frames() const;
+
+  ChangeNotifier& notifier() noexcept { return *notifier_; }
+
+  // Ends the change stream; completes once it has ended.
+  async::Future<void> close();
+
+ private:
+  using Index = IndexableSkipList<Key, FramePtr, KeyComparator>;
+
+  std::unique_ptr<ChangeNotifier> notifier_;
+  Index index_;
+  std::deque<KeyTransaction> transactions_;
+  std::size_t deletedEntries_ = 0;
+};
+
+}  // namespace tessel

@@ -1,0 +1,179 @@
+#include "store/box/keystore.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "async/event_loop.h"
+
+namespace tessel {
+namespace {
+
+FramePtr put(Key key, Value value) { return std::make_shared<Frame>(std::move(key), std::move(value)); }
+FramePtr del(Key key) { return std::make_shared<Frame>(Frame::makeDeleted(std::move(key))); }
+
+// The string value stored under `key`, or nothing.
+std::optional<std::string> valueOf(const Keystore& keystore, const Key& key) {
+  const FramePtr* frame = keystore.get(key);
+  if (frame == nullptr) return std::nullopt;
+  return (*frame)->value.asString();
+}
+
+TEST(Keystore, InsertReplacesRemovesAndCountsDeadFrames) {
+  Keystore keystore;
+  EXPECT_EQ(keystore.insert(put("k", "f0")), nullptr);
+  EXPECT_EQ(keystore.deletedEntries(), 0u);
+
+  FramePtr old = keystore.insert(put("k", "f1"));
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->value, Value("f0"));
+  EXPECT_EQ(keystore.length(), 1u);
+  EXPECT_EQ(keystore.deletedEntries(), 1u);
+
+  EXPECT_EQ(keystore.insert(del("absent")), nullptr);
+  EXPECT_EQ(keystore.deletedEntries(), 1u);
+  EXPECT_EQ(keystore.length(), 1u);
+
+  ASSERT_NE(keystore.insert(del("k")), nullptr);
+  EXPECT_EQ(keystore.length(), 0u);
+  EXPECT_EQ(keystore.deletedEntries(), 2u);
+  EXPECT_EQ(keystore.get("k"), nullptr);
+
+  keystore.resetDeletedEntries();
+  EXPECT_EQ(keystore.deletedEntries(), 0u);
+}
+
+TEST(Keystore, FramesComeInKeyOrderIntegersFirst) {
+  Keystore keystore;
+  for (Key key : {Key(2), Key("a"), Key(1), Key("B")}) keystore.insert(put(key, key.toString()));
+  std::vector<Key> order;
+  for (const FramePtr& frame : keystore.frames()) order.push_back(frame->key);
+  EXPECT_EQ(order, (std::vector<Key>{1, 2, "B", "a"}));
+}
+
+TEST(Keystore, BatchThatChangesNothingIsNotRecorded) {
+  Keystore keystore;
+  EXPECT_FALSE(keystore.beginTransaction({del("absent"), del(4)}));
+  EXPECT_EQ(keystore.pendingTransactions(), 0u);
+  EXPECT_TRUE(keystore.beginTransaction({put("k", "v")}));
+  EXPECT_EQ(keystore.pendingTransactions(), 1u);
+  keystore.commitTransaction();
+  EXPECT_EQ(keystore.pendingTransactions(), 0u);
+  EXPECT_EQ(valueOf(keystore, "k"), "v");
+  EXPECT_THROW(keystore.commitTransaction(), std::logic_error);
+  EXPECT_THROW(keystore.cancelTransaction(), std::logic_error);
+}
+
+// Two batches C and D touch key k while both are pending; their writes then succeed or fail in
+// order. After each outcome the index must hold what the successful batches alone would leave.
+TEST(Keystore, CancelledBatchesHandTheirPastToNewerBatches) {
+  using Op = std::optional<std::string>;  // a value to store, or nothing for a deletion
+  struct Outcome {
+    bool ok;
+    std::optional<std::string> expected;
+  };
+  struct Case {
+    const char* name;
+    Op initial;
+    std::vector<Op> c;
+    std::vector<Op> d;
+    Outcome first;  // C's write
+    Outcome second;  // D's write
+  } cases[] = {
+      {"f0,f1,f2: C fails, D fails", "f0", {"f1"}, {"f2"}, {false, "f2"}, {false, "f0"}},
+      {"f0,f1,f2: C fails, D ok", "f0", {"f1"}, {"f2"}, {false, "f2"}, {true, "f2"}},
+      {"f0,f1,f2: C ok, D fails", "f0", {"f1"}, {"f2"}, {true, "f2"}, {false, "f1"}},
+      {"absent,f1,f2: C fails, D fails", std::nullopt, {"f1"}, {"f2"}, {false, "f2"}, {false, std::nullopt}},
+      {"absent,f1,delete: C fails, D ok", std::nullopt, {"f1"}, {std::nullopt}, {false, std::nullopt},
+       {true, std::nullopt}},
+      {"absent,f1,delete: C fails, D fails", std::nullopt, {"f1"}, {std::nullopt}, {false, std::nullopt},
+       {false, std::nullopt}},
+      {"f0,f1,delete: C fails, D fails", "f0", {"f1"}, {std::nullopt}, {false, std::nullopt}, {false, "f0"}},
+      {"f0,delete,f2: C fails, D fails", "f0", {std::nullopt}, {"f2"}, {false, "f2"}, {false, "f0"}},
+      {"f0,delete,f2: C fails, D ok", "f0", {std::nullopt}, {"f2"}, {false, "f2"}, {true, "f2"}},
+      {"f0,twice f1,f2: C fails, D fails", "f0", {"f1", "f1b"}, {"f2"}, {false, "f2"}, {false, "f0"}},
+      {"absent,twice f1,f2: C fails, D fails", std::nullopt, {"f1", "f1b"}, {"f2"}, {false, "f2"},
+       {false, std::nullopt}},
+      {"f0,twice f1,none: C fails", "f0", {"f1", "f1b"}, {}, {false, "f0"}, {true, "f0"}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keystore keystore;
+    keystore.insert(put("other", "x"), false);
+    if (c.initial) keystore.insert(put("k", *c.initial), false);
+    auto batch = [](const std::vector<Op>& ops) {
+      std::vector<FramePtr> frames;
+      for (const Op& op : ops) frames.push_back(op ? put("k", *op) : del("k"));
+      return frames;
+    };
+    ASSERT_TRUE(keystore.beginTransaction(batch(c.c)));
+    const bool dPending = !c.d.empty() && keystore.beginTransaction(batch(c.d));
+    for (const Outcome* outcome : {&c.first, &c.second}) {
+      if (outcome == &c.second && !dPending) break;
+      if (outcome->ok) {
+        keystore.commitTransaction();
+      } else {
+        keystore.cancelTransaction();
+      }
+      EXPECT_EQ(valueOf(keystore, "k"), outcome->expected);
+      EXPECT_EQ(valueOf(keystore, "other"), "x");
+      EXPECT_EQ(keystore.length(), outcome->expected ? 2u : 1u);
+    }
+    EXPECT_EQ(keystore.pendingTransactions(), 0u);
+  }
+}
+
+TEST(Keystore, CancelKeepsTheDeadFrameCountOfTheBatch) {
+  Keystore keystore;
+  keystore.insert(put(1, "a"), false);
+  ASSERT_TRUE(keystore.beginTransaction({put(1, "b"), put(2, "c")}));
+  EXPECT_EQ(keystore.deletedEntries(), 1u);
+  keystore.cancelTransaction();
+  EXPECT_EQ(keystore.deletedEntries(), 1u);
+  EXPECT_EQ(valueOf(keystore, 1), "a");
+  EXPECT_EQ(keystore.get(2), nullptr);
+}
+
+struct Recorded {
+  std::string key;
+  std::optional<Value> value;
+  bool operator==(const Recorded&) const = default;
+};
+
+TEST(Keystore, ChangesArePublishedLaterAndTheStreamEndsOnClose) {
+  async::EventLoop loop;
+  Keystore keystore;
+  keystore.insert(put("loaded", 1), false);
+
+  std::vector<Recorded> events;
+  bool done = false;
+  keystore.notifier().subscribe([&](const BoxEvent& e) { events.push_back({e.key.toString(), e.value}); },
+                                [&] { done = true; });
+
+  keystore.insert(put("quiet", 2), false);
+  keystore.insert(del("absent"));
+  ASSERT_TRUE(keystore.beginTransaction({put("loaded", 3), put("new", Value())}));
+  EXPECT_TRUE(events.empty()) << "delivered inside the change";
+  loop.runUntilIdle();
+  EXPECT_EQ(events, (std::vector<Recorded>{{"loaded", Value(3)}, {"new", Value()}}));
+
+  events.clear();
+  keystore.cancelTransaction();
+  ASSERT_TRUE(keystore.beginTransaction({del("quiet")}));
+  loop.runUntilIdle();
+  EXPECT_EQ(events, (std::vector<Recorded>{{"loaded", Value(1)}, {"new", std::nullopt}, {"quiet", std::nullopt}}));
+
+  auto closed = keystore.close();
+  keystore.insert(put("late", 4));
+  loop.runUntilIdle();
+  EXPECT_TRUE(closed.isReady());
+  EXPECT_TRUE(done);
+  EXPECT_EQ(events.size(), 3u) << "published after close";
+  EXPECT_TRUE(keystore.close().isReady());
+}
+
+}  // namespace
+}  // namespace tessel
