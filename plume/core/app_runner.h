@@ -1,0 +1,93 @@
+#pragma once
+// Runs an application library's entry on the UI thread and serves its PlumeHostApi.
+//
+// The UI thread exists from `start` until `stop` has seen the entry return. Input and fonts
+// changes go to the application only while it is attached (between its `attach` and the return
+// of its entry); earlier or later ones are dropped.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plume/app_abi.h"
+#include "plume/core/messenger.h"
+#include "plume/core/platform_queue.h"
+#include "plume/core/services.h"
+
+namespace plume {
+
+class AppRunner {
+ public:
+  // What the backend does for the application.
+  class Backend {
+   public:
+    virtual ~Backend() = default;
+    // UI thread: rasterise a display list and hand the pixels to the window.
+    virtual void present(std::span<const std::uint8_t> displayList) = 0;
+    // UI thread: answer a text-shaping request.
+    virtual std::vector<std::uint8_t> shape(std::span<const std::uint8_t> request) = 0;
+    // Any thread: close the window as if the user had.
+    virtual void requestClose() = 0;
+  };
+
+  AppRunner(Backend& backend, Services& services, Messenger& messenger, PlatformQueue& platform);
+  // Stops the application if it still runs.
+  ~AppRunner();
+
+  AppRunner(const AppRunner&) = delete;
+  AppRunner& operator=(const AppRunner&) = delete;
+
+  // Starts the UI thread and calls `entry` there. Returns true once the application attached;
+  // false when its entry returned without attaching or the ABI does not match (`error` says so).
+  bool start(PlumeAppEntry entry, std::vector<std::string> arguments, std::string& error);
+
+  // Any thread.
+  void deliver(const PlumeInputEvent& event);
+  void fontsChanged();
+  void setMetrics(double width, double height, double scale);
+
+  // Asks the application to shut down and runs the platform queue (the application's last
+  // plug-in calls need it) until the entry has returned; then joins the UI thread. Platform
+  // thread. Idempotent.
+  void stop();
+
+  // Whether the entry has returned.
+  bool finished() const;
+  // The entry's result, valid once finished.
+  int exitCode() const;
+
+ private:
+  static void attachThunk(void* host, const PlumeAppApi* app);
+  static void presentThunk(void* host, const std::uint8_t* data, std::size_t size);
+  static void shapeThunk(void* host, const std::uint8_t* data, std::size_t size, PlumeCompletion respond);
+  static void callServiceThunk(void* host, std::uint32_t service, const std::uint8_t* args, std::size_t size,
+                               PlumeCompletion done);
+  static void invokeMethodThunk(void* host, const char* channel, const char* method, const std::uint8_t* args,
+                                std::size_t size, PlumeCompletion done);
+  static void windowMetricsThunk(void* host, double* width, double* height, double* scale);
+  static void requestCloseThunk(void* host);
+
+  void runEntry(PlumeAppEntry entry, std::vector<std::string> arguments);
+
+  Backend& backend_;
+  Services& services_;
+  Messenger& messenger_;
+  PlatformQueue& platform_;
+  PlumeHostApi api_{};
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  const PlumeAppApi* app_ = nullptr;  // while attached
+  bool attachedOnce_ = false;
+  bool finished_ = false;
+  bool shutdownRequested_ = false;
+  int exitCode_ = 0;
+  double width_ = 0, height_ = 0, scale_ = 1;
+  std::thread thread_;
+};
+
+}  // namespace plume

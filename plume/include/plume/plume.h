@@ -1,0 +1,83 @@
+#pragma once
+// The engine's embedder API: what a host program calls to run an application library in a
+// window. Every function here is called on the host's main thread (the platform thread), which
+// also owns the window and runs its loop.
+//
+// Life cycle:
+//   engine = PlumeEngineCreate(...)            the project's paths; nothing runs yet
+//   vc = PlumeViewControllerCreate(w, h, engine)
+//                                              takes the engine over (even on failure), opens the
+//                                              window, starts the UI thread, loads the application
+//                                              library and runs its entry there; null on failure
+//   registrar = PlumeEngineGetPluginRegistrar(engine, "name"); plug-in entry(registrar)
+//   PlumeViewControllerRunLoop(vc)             until the window closes
+//   PlumeViewControllerDestroy(vc)             disposes the application, lets the work queued on
+//                                              the UI thread finish (a few seconds at most), then
+//                                              ends the UI thread, the window and the engine
+//
+// Relative paths resolve against the directory of the running executable, so a host started
+// from any working directory finds its data.
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include "plume/export.h"
+#include "plume/plugin_registrar.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct PlumeEngine* PlumeEngineRef;
+typedef struct PlumeViewController* PlumeViewControllerRef;
+typedef struct PlumeView* PlumeViewRef;
+
+// Makes an engine for a project: the asset bundle folder, the ICU data file (unused on Linux,
+// where text handling needs no separate data file; kept for the same project on every platform)
+// and the application library, each a zero-terminated UTF-8 path, plus the entry arguments
+// (`argc` UTF-8 strings, in order; `argv` may be null when `argc` is 0). The strings are copied.
+// Returns null when a path is missing.
+PLUME_EXPORT PlumeEngineRef PlumeEngineCreate(const char* assets_path, const char* icu_data_path,
+                                              const char* app_library_path, int32_t argc,
+                                              const char* const* argv);
+
+// Destroys an engine that was never handed to PlumeViewControllerCreate. Returns false for null.
+PLUME_EXPORT bool PlumeEngineDestroy(PlumeEngineRef engine);
+
+// Opens the view (a window of `width` x `height` pixels) and starts the application in it. The
+// view controller owns the engine from here on, also when this fails: on failure the engine is
+// destroyed and null is returned (the reason goes to standard error).
+PLUME_EXPORT PlumeViewControllerRef PlumeViewControllerCreate(int width, int height, PlumeEngineRef engine);
+
+// Disposes the application, drains its queued work (bounded), then destroys the view, the UI
+// thread and the engine. Null is ignored.
+PLUME_EXPORT void PlumeViewControllerDestroy(PlumeViewControllerRef controller);
+
+// The view of a view controller; it lives as long as the controller.
+PLUME_EXPORT PlumeViewRef PlumeViewControllerGetView(PlumeViewControllerRef controller);
+
+// The view's native window (an SDL_Window*), for hosts that place or decorate it.
+PLUME_EXPORT void* PlumeViewGetNativeWindow(PlumeViewRef view);
+
+// Sets the view window's title (UTF-8).
+PLUME_EXPORT void PlumeViewSetTitle(PlumeViewRef view, const char* title);
+
+// Runs the view's loop on the calling (platform) thread until the user closes the window or the
+// application asks to quit: input goes to the application, finished frames are shown, plug-in
+// calls run. Returns 0 on a normal close. The loop sleeps while nothing happens.
+PLUME_EXPORT int PlumeViewControllerRunLoop(PlumeViewControllerRef controller);
+
+// Re-reads the fonts the engine renders with, and redraws.
+PLUME_EXPORT void PlumeEngineReloadSystemFonts(PlumeEngineRef engine);
+
+// The registrar for the plug-in called `plugin_name` (UTF-8); the same name gives the same
+// registrar. Null, with a message on standard error, for an engine that does not exist.
+PLUME_EXPORT PlumePluginRegistrarRef PlumeEngineGetPluginRegistrar(PlumeEngineRef engine, const char* plugin_name);
+
+// Points the engine's own diagnostics at the process's current standard output and error, after
+// the host has re-opened them.
+PLUME_EXPORT void PlumeResyncOutputStreams(void);
+
+#ifdef __cplusplus
+}
+#endif
