@@ -1,0 +1,175 @@
+#include "plume/raster/raster.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <variant>
+
+#include "plume/raster/fonts.h"
+#include "plume/raster/pango_shaper.h"
+#include "ui/display_list.h"
+
+namespace plume::raster {
+
+struct Raster::Impl {
+  explicit Impl(const std::filesystem::path& dir) : fonts(dir), shaper(fonts) {}
+  Fonts fonts;
+  PangoShaper shaper;
+};
+
+namespace {
+
+void setColor(cairo_t* cr, ui::Color c) {
+  cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
+}
+
+void roundedRect(cairo_t* cr, const ui::Rect& r, float radius) {
+  double rad = std::clamp<double>(radius, 0, std::min(r.width, r.height) / 2.0);
+  if (rad <= 0) {
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    return;
+  }
+  constexpr double kQuarter = std::numbers::pi / 2;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.right() - rad, r.y + rad, rad, -kQuarter, 0);
+  cairo_arc(cr, r.right() - rad, r.bottom() - rad, rad, 0, kQuarter);
+  cairo_arc(cr, r.x + rad, r.bottom() - rad, rad, kQuarter, 2 * kQuarter);
+  cairo_arc(cr, r.x + rad, r.y + rad, rad, 2 * kQuarter, 3 * kQuarter);
+  cairo_close_path(cr);
+}
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, PangoShaper& shaper) : cr_(cr), shaper_(shaper) {}
+
+  void operator()(const ui::op::Save&) { cairo_save(cr_); }
+  void operator()(const ui::op::Restore&) { cairo_restore(cr_); }
+  void operator()(const ui::op::Transform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.xx, t.yx, t.xy, t.yy, t.x0, t.y0);
+    cairo_transform(cr_, &m);
+  }
+  void operator()(const ui::op::Clip& c) {
+    roundedRect(cr_, c.rect, c.radius);
+    cairo_clip(cr_);
+  }
+  void operator()(const ui::op::Fill& f) {
+    roundedRect(cr_, f.rect, f.radius);
+    setColor(cr_, f.color);
+    cairo_fill(cr_);
+  }
+  void operator()(const ui::op::Stroke& s) {
+    roundedRect(cr_, s.rect, s.radius);
+    setColor(cr_, s.color);
+    cairo_set_line_width(cr_, s.width);
+    cairo_stroke(cr_);
+  }
+  void operator()(const ui::op::Circle& c) {
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, c.center.x, c.center.y, c.radius, 0, 2 * std::numbers::pi);
+    setColor(cr_, c.color);
+    cairo_fill(cr_);
+  }
+  // A blurred shadow approximated by stacked, growing, faint copies of the shape: a true blur
+  // costs a mask surface per shadow, and at these sizes the layers cannot be told apart from it.
+  void operator()(const ui::op::Shadow& s) {
+    if (s.elevation <= 0) return;
+    constexpr int kLayers = 8;
+    const float blur = s.elevation * 1.2f;
+    const ui::Rect base = s.rect.translated({0, s.elevation * 0.5f});
+    for (int i = kLayers; i >= 1; --i) {
+      const float grow = blur * static_cast<float>(i) / kLayers - blur / 2;
+      roundedRect(cr_, base.inflated(grow), s.radius + std::max(grow, 0.0f));
+      setColor(cr_, s.color.withAlpha(static_cast<std::uint8_t>(s.color.alpha() / kLayers)));
+      cairo_fill(cr_);
+    }
+  }
+  void operator()(const ui::op::Gradient& g) {
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(g.from.x, g.from.y, g.to.x, g.to.y);
+    for (const auto& s : g.stops) {
+      cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.color.red() / 255.0, s.color.green() / 255.0,
+                                        s.color.blue() / 255.0, s.color.alpha() / 255.0);
+    }
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, g.rect.x, g.rect.y, g.rect.width, g.rect.height);
+    cairo_set_source(cr_, pattern);
+    cairo_fill(cr_);
+    cairo_pattern_destroy(pattern);
+  }
+  void operator()(const ui::op::Text& t) {
+    PangoLayout* layout = shaper_.layout(t.block);
+    if (!t.sweep || t.colors.size() == 1) {
+      setColor(cr_, t.colors.front());
+    } else {
+      // G(u - 2p + 1): the gradient line runs from u = 2p - 1 to u = 2p of the block's width.
+      const float width = shaper_.measure(t.block).size.width;
+      const double start = t.origin.x + (2.0 * t.progress - 1.0) * width;
+      cairo_pattern_t* pattern = cairo_pattern_create_linear(start, 0, start + width, 0);
+      const double last = static_cast<double>(t.colors.size() - 1);
+      for (std::size_t i = 0; i < t.colors.size(); ++i) {
+        const ui::Color c = t.colors[i];
+        cairo_pattern_add_color_stop_rgba(pattern, static_cast<double>(i) / last, c.red() / 255.0, c.green() / 255.0,
+                                          c.blue() / 255.0, c.alpha() / 255.0);
+      }
+      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+      cairo_set_source(cr_, pattern);
+      cairo_pattern_destroy(pattern);
+    }
+    cairo_move_to(cr_, t.origin.x, t.origin.y);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_new_path(cr_);
+  }
+
+ private:
+  cairo_t* cr_;
+  PangoShaper& shaper_;
+};
+
+}  // namespace
+
+Raster::Raster(const std::filesystem::path& fontsDir) : impl_(std::make_unique<Impl>(fontsDir)) {}
+
+Raster::~Raster() = default;
+
+ui::TextShaper& Raster::shaper() { return impl_->shaper; }
+
+void Raster::reloadFonts() {
+  impl_->shaper.clear();
+  impl_->fonts.reload();
+}
+
+void Raster::draw(std::span<const std::uint8_t> displayList, float scale, std::uint8_t* pixels, int width, int height,
+                  int stride, ui::Color background) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  setColor(cr, background);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_scale(cr, scale, scale);
+
+  struct Cleanup {
+    cairo_t* cr;
+    cairo_surface_t* surface;
+    ~Cleanup() {
+      cairo_destroy(cr);
+      cairo_surface_flush(surface);
+      cairo_surface_destroy(surface);
+    }
+  } cleanup{cr, surface};
+
+  Painter painter(cr, impl_->shaper);
+  ui::DisplayListReader reader(displayList);
+  while (!reader.atEnd()) std::visit(painter, reader.next());
+}
+
+Image Raster::draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
+                   ui::Color background) {
+  Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  draw(displayList, scale, reinterpret_cast<std::uint8_t*>(image.pixels.data()), width, height, width * 4, background);
+  return image;
+}
+
+}  // namespace plume::raster

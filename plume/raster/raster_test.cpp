@@ -1,0 +1,95 @@
+#include "plume/raster/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ui/display_list.h"
+
+namespace plume::raster {
+namespace {
+
+using ui::op::Text;
+
+Raster& raster() {
+  static Raster r(PLUME_FONTS_DIR);
+  return r;
+}
+
+std::uint8_t alphaOf(std::uint32_t px) { return px >> 24; }
+std::uint8_t redOf(std::uint32_t px) { return (px >> 16) & 0xFF; }
+std::uint8_t blueOf(std::uint32_t px) { return px & 0xFF; }
+
+TEST(RasterTest, ShapesLandOnDevicePixelsAtTheScale) {
+  ui::DisplayList list;
+  list.fill({10, 10, 20, 10}, ui::Color{0x80FF0000});  // half-transparent red
+  list.save();
+  list.clip({0, 0, 5, 5});
+  list.fill({0, 0, 50, 50}, ui::Color{0xFF0000FF});  // clipped to the top-left corner
+  list.restore();
+  Image image = raster().draw(list.bytes(), 2, 80, 80, ui::colors::transparent);
+
+  EXPECT_EQ(image.at(19, 19), 0u) << "outside the rectangle at scale 2";
+  EXPECT_EQ(image.at(21, 21), 0x80800000u) << "premultiplied: alpha 0x80 halves the red";
+  EXPECT_EQ(image.at(59, 39), 0x80800000u);
+  EXPECT_EQ(image.at(60, 40), 0u);
+  EXPECT_EQ(image.at(9, 9), 0xFF0000FFu) << "inside the clip";
+  EXPECT_EQ(image.at(10, 10), 0u) << "the clip ends at 5 logical = 10 device pixels";
+}
+
+TEST(RasterTest, SweepRunsFromTheLastColourToTheFirst) {
+  auto frameAt = [](float progress) {
+    ui::DisplayList list;
+    list.add(Text{.origin = {0, 0},
+                  .block = {.text = "████████", .font = {.size = 40}},
+                  .colors = {ui::colors::red, ui::colors::blue},
+                  .sweep = true,
+                  .progress = progress});
+    return raster().draw(list.bytes(), 1, 400, 60);
+  };
+  auto inkColours = [](const Image& image) {
+    int red = 0, blue = 0;
+    for (auto px : image.pixels) {
+      if (alphaOf(px) < 0xF0) continue;
+      if (redOf(px) > 0xE0 && blueOf(px) < 0x40) ++red;
+      if (blueOf(px) > 0xE0 && redOf(px) < 0x40) ++blue;
+    }
+    return std::pair{red, blue};
+  };
+  auto [red0, blue0] = inkColours(frameAt(0));
+  EXPECT_EQ(red0, 0);
+  EXPECT_GT(blue0, 100);
+  auto [red1, blue1] = inkColours(frameAt(1));
+  EXPECT_GT(red1, 100);
+  EXPECT_EQ(blue1, 0);
+  auto [redHalf, blueHalf] = inkColours(frameAt(0.5f));
+  EXPECT_GT(redHalf, 10);
+  EXPECT_GT(blueHalf, 10);
+}
+
+TEST(RasterTest, MalformedListThrows) {
+  const std::uint8_t bad[] = {0xEE, 1, 2};
+  EXPECT_THROW(raster().draw(bad, 1, 10, 10), ui::DisplayListError);
+}
+
+TEST(RasterTest, PngRoundTripsAndMissingFontsFail) {
+  ui::DisplayList list;
+  list.add(ui::op::Circle{{16, 16}, 10, ui::colors::teal});
+  list.add(Text{.origin = {2, 2}, .block = {.text = "Ag"}, .colors = {ui::colors::black}});
+  Image image = raster().draw(list.bytes(), 1, 32, 32, ui::colors::white);
+  auto path = std::filesystem::temp_directory_path() / "plume_raster_test.png";
+  writePng(image, path);
+  Image back = readPng(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(back.width, 32);
+  EXPECT_EQ(back.pixels, image.pixels);
+  EXPECT_TRUE(readPng(path).pixels.empty());
+
+  auto empty = std::filesystem::temp_directory_path() / "plume_raster_no_fonts";
+  std::filesystem::create_directories(empty);
+  EXPECT_THROW(Raster{empty}, FontError);
+  std::filesystem::remove(empty);
+}
+
+}  // namespace
+}  // namespace plume::raster
