@@ -1,0 +1,34 @@
+#include "store/adapters/big_int.h"
+
+#include <functional>
+
+#include "store/errors.h"
+
+namespace tessel {
+
+BigInt BigInt::parse(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) throw FormatError("Not an integer: \"" + std::string(text) + "\"");
+  for (char c : digits) {
+    if (c < '0' || c > '9') throw FormatError("Not an integer: \"" + std::string(text) + "\"");
+  }
+  const auto firstSignificant = digits.find_first_not_of('0');
+  if (firstSignificant == std::string_view::npos) return BigInt(std::string("0"));
+  return BigInt((negative ? "-" : "") + std::string(digits.substr(firstSignificant)));
+}
+
+BigInt::BigInt(std::int64_t n) : decimal_(std::to_string(n)) {}
+
+bool BigInt::equals(const Object& other) const {
+  const auto* that = dynamic_cast<const BigInt*>(&other);
+  return that && that->decimal_ == decimal_;
+}
+
+std::size_t BigInt::hash() const { return std::hash<std::string>{}(decimal_); }
+
+}  // namespace tessel

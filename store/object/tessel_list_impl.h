@@ -1,0 +1,38 @@
+#pragma once
+// TesselListImpl: the TesselList read from a box file: a box name and keys, bound to the store
+// registry, resolved into members on first use and cached from then on.
+//
+// Resolving asks the store for the open box of that name without opening one; when none is
+// open it raises TesselError "To use this list, you have to open the box "NAME" first.", and a
+// closed box raises the box's own error. Keys the box no longer holds are skipped.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/object/tessel_list.h"
+#include "store/registry/type_registry.h"
+
+namespace tessel {
+
+class BoxBase;
+
+class TesselListImpl final : public TesselList {
+ public:
+  // `registry` is the store registry (the store itself) that lists resolve through.
+  TesselListImpl(TypeRegistry& registry, std::string boxName, std::vector<Key> keys)
+      : boxName_(std::move(boxName)), keys_(std::move(keys)), registry_(registry) {}
+
+  const std::string& boxName() const override { return boxName_; }
+  const std::vector<Key>& keys() const override { return keys_; }
+  const std::vector<Value>& members() override;
+
+ private:
+  std::string boxName_;
+  std::vector<Key> keys_;
+  TypeRegistry& registry_;
+  std::optional<std::vector<Value>> delegate_;
+};
+
+}  // namespace tessel
