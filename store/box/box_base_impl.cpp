@@ -1,0 +1,107 @@
+#include "store/box/box_base_impl.h"
+
+#include <utility>
+
+#include "store/errors.h"
+#include "store/tessel_impl.h"
+
+namespace tessel {
+namespace {
+
+constexpr const char* kBoxClosed = "Box has already been closed.";
+
+}  // namespace
+
+BoxBaseImpl::BoxBaseImpl(TesselImpl& store, std::string name, KeyComparator comparator,
+                         CompactionStrategy compactionStrategy, std::unique_ptr<StorageBackend> backend)
+    : store_(store),
+      name_(std::move(name)),
+      compactionStrategy_(compactionStrategy),
+      backend_(std::move(backend)),
+      keystore_(comparator, std::make_unique<ChangeNotifier>()) {}
+
+BoxBaseImpl::~BoxBaseImpl() = default;
+
+void BoxBaseImpl::checkOpen() const {
+  if (!open_) throw TesselError(kBoxClosed);
+}
+
+std::size_t BoxBaseImpl::length() const {
+  checkOpen();
+  return keystore_.length();
+}
+
+async::Future<void> BoxBaseImpl::initialize() { return backend_->initialize(store_, keystore_); }
+
+async::Future<void> BoxBaseImpl::put(Key key, Value value) {
+  std::vector<std::pair<Key, Value>> entries;
+  entries.emplace_back(std::move(key), std::move(value));
+  return putAll(std::move(entries));
+}
+
+async::Future<void> BoxBaseImpl::putAll(std::vector<std::pair<Key, Value>> entries) {
+  // Keys the file format cannot hold are refused here, before any frame exists, rather than
+  // by the encoder after the batch is already in memory.
+  for (const auto& [key, value] : entries) {
+    if (!key.isStorable()) {
+      return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(
+          "Cannot store the key: keys are integers from 0 to 4294967295 or strings of at most 255 UTF-8 bytes.")));
+    }
+  }
+  std::vector<FramePtr> frames;
+  frames.reserve(entries.size());
+  for (auto& [key, value] : entries) frames.push_back(std::make_shared<Frame>(std::move(key), std::move(value)));
+  return _writeFrames(std::move(frames));
+}
+
+async::Future<void> BoxBaseImpl::delete_(Key key) {
+  std::vector<Key> keys;
+  keys.push_back(std::move(key));
+  return deleteAll(std::move(keys));
+}
+
+async::Future<void> BoxBaseImpl::deleteAll(std::vector<Key> keys) {
+  std::vector<FramePtr> frames;
+  for (Key& key : keys) {
+    if (keystore_.containsKey(key)) frames.push_back(std::make_shared<Frame>(Frame::makeDeleted(std::move(key))));
+  }
+  return _writeFrames(std::move(frames));
+}
+
+async::Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
+  auto self = shared_from_this();
+  checkOpen();
+  if (!keystore_.beginTransaction(frames)) co_return;
+  try {
+    co_await backend_->writeFrames(std::move(frames));
+  } catch (...) {
+    keystore_.cancelTransaction();
+    throw;
+  }
+  keystore_.commitTransaction();
+  co_await performCompactionIfNeeded();
+}
+
+async::Future<void> BoxBaseImpl::performCompactionIfNeeded() {
+  if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) return compact();
+  return async::Future<void>::ready();
+}
+
+async::Future<void> BoxBaseImpl::compact() {
+  auto self = shared_from_this();
+  checkOpen();
+  if (!backend_->supportsCompaction() || keystore_.deletedEntries() == 0) co_return;
+  co_await backend_->compact(keystore_.frames());
+  keystore_.resetDeletedEntries();
+}
+
+async::Future<void> BoxBaseImpl::close() {
+  auto self = shared_from_this();
+  if (!open_) co_return;
+  open_ = false;
+  co_await keystore_.close();
+  store_.unregisterBox(name_);
+  co_await backend_->close();
+}
+
+}  // namespace tessel
