@@ -1,0 +1,67 @@
+#include "store/backend/vm/backend_manager.h"
+
+#include <cstdio>
+
+#include "async/offload.h"
+#include "store/backend/vm/storage_backend_vm.h"
+#include "store/errors.h"
+#include "store/io/file.h"
+
+namespace tessel {
+
+namespace {
+
+enum class Found { BoxFile, CompactionFileOnly, Nothing };
+
+// Runs on a worker: a compaction file beside a box file is an unfinished compaction.
+Found lookForFiles(const std::string& boxPath, const std::string& compactionPath) {
+  if (io::exists(boxPath)) {
+    if (io::exists(compactionPath)) io::removeFile(compactionPath);
+    return Found::BoxFile;
+  }
+  return io::exists(compactionPath) ? Found::CompactionFileOnly : Found::Nothing;
+}
+
+}  // namespace
+
+BackendManager BackendManager::select() {
+#ifdef _WIN32
+  return BackendManager('\\');
+#else
+  return BackendManager('/');
+#endif
+}
+
+async::Future<std::string> BackendManager::findTesselFileAndCleanUp(std::string name, std::string dir) {
+  const std::string boxPath = dir + separator_ + name + ".tessel";
+  const std::string compactionPath = dir + separator_ + name + ".tesselc";
+  const std::string* box = &boxPath;
+  const std::string* compaction = &compactionPath;
+  const Found found = co_await async::offload([box, compaction] { return lookForFiles(*box, *compaction); });
+  if (found == Found::CompactionFileOnly) {
+    std::fputs("Restoring compacted file.\n", stdout);
+    std::fflush(stdout);
+    co_await async::offload([box, compaction] {
+      io::renameReplacing(*compaction, *box);
+      io::syncDirectory(io::parentDirectory(*box));
+    });
+  } else if (found == Found::Nothing) {
+    co_await async::offload([box] { io::File::open(*box, io::File::Mode::Append).close(); });
+  }
+  co_return boxPath;
+}
+
+async::Future<std::unique_ptr<StorageBackend>> BackendManager::open(std::string name, std::string dir) {
+  if (dir.empty()) throw TesselError("You need to initialize Tessel or provide a path to store the box.");
+  if (dir.back() == separator_) dir.pop_back();
+  const std::string* directory = &dir;
+  co_await async::offload([directory] {
+    if (!io::exists(*directory)) io::createDirectories(*directory);
+  });
+  const std::string boxPath = co_await findTesselFileAndCleanUp(name, dir);
+  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir + separator_ + name + ".lock");
+  co_await backend->open();
+  co_return std::unique_ptr<StorageBackend>(std::move(backend));
+}
+
+}  // namespace tessel

@@ -1,0 +1,222 @@
+#include "store/backend/vm/storage_backend_vm.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <span>
+#include <utility>
+
+#include "async/offload.h"
+#include "store/backend/vm/read_write_sync.h"
+#include "store/binary/binary_writer_impl.h"
+#include "store/errors.h"
+#include "store/io/buffered_file_reader.h"
+#include "store/io/buffered_file_writer.h"
+#include "store/io/file.h"
+#include "store/io/frame_io_helper.h"
+
+namespace tessel {
+
+struct StorageBackendVm::State {
+  std::string boxPath;
+  std::string lockPath;
+  io::File readRaf;
+  io::File writeRaf;
+  io::FileLock lockRaf;
+  std::int64_t writeOffset = 0;
+  // Set when bytes of a failed append may still sit behind the write offset.
+  bool cutBackPending = false;
+  TypeRegistry* registry = nullptr;
+  bool compactionScheduled = false;
+  ReadWriteSync sync;
+  FrameIoHelper frameReader;
+};
+
+namespace {
+
+using State = StorageBackendVm::State;
+using async::Future;
+
+void printLine(const char* line) {
+  std::fputs(line, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// Lambdas handed to the offload pool from inside coroutines capture only pointers and numbers:
+// their captures then need no destruction, whatever the compiler does with the temporaries of a
+// co_await expression.
+
+Future<void> openHandles(State* s) {
+  return async::offload([s] {
+    s->readRaf = io::File::open(s->boxPath, io::File::Mode::Read);
+    s->writeRaf = io::File::open(s->boxPath, io::File::Mode::Append);
+    s->writeOffset = s->writeRaf.size();
+    s->cutBackPending = false;
+  });
+}
+
+Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
+  State* st = s.get();
+  co_await async::offload([st] { st->lockRaf = io::FileLock::acquire(st->lockPath); });
+  const std::int64_t damagedAt = co_await st->frameReader.framesFromFile(st->boxPath, *keystore, *st->registry);
+  if (damagedAt != -1) {
+    printLine("Recovering corrupted box.");
+    co_await async::offload([st, damagedAt] {
+      st->writeRaf.truncate(damagedAt);
+      st->writeOffset = damagedAt;
+    });
+  }
+}
+
+Future<void> writeTask(std::shared_ptr<State> s, std::vector<FramePtr> frames) {
+  State* st = s.get();
+  BinaryWriterImpl writer(*st->registry);
+  for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
+  const std::span<const std::uint8_t> bytes = writer.toBytes();
+  const std::uint8_t* data = bytes.data();
+  const std::size_t size = bytes.size();
+  co_await async::offload([st, data, size] {
+    if (st->cutBackPending) {
+      st->writeRaf.truncate(st->writeOffset);
+      st->cutBackPending = false;
+    }
+    try {
+      st->writeRaf.writeAll(data, size);
+    } catch (...) {
+      // Part of the batch may have reached the file: cut it off, so the next batch starts at
+      // the write offset as the offsets given to its frames assume.
+      try {
+        st->writeRaf.truncate(st->writeOffset);
+      } catch (...) {
+        st->cutBackPending = true;
+      }
+      throw;
+    }
+  });
+  for (const FramePtr& frame : frames) {
+    frame->offset = st->writeOffset;
+    st->writeOffset += *frame->length;
+  }
+}
+
+Future<void> copyLiveFrames(const std::vector<FramePtr>& sorted, BufferedFileReader& reader, BufferedFileWriter& writer) {
+  for (const FramePtr& frame : sorted) {
+    if (frame->offset == -1) continue;
+    if (frame->offset != reader.offset()) {
+      const auto skip = static_cast<std::size_t>(frame->offset - reader.offset());
+      if (reader.remaining() < skip && co_await reader.loadBytes(skip) < skip) {
+        throw TesselError("Could not compact box: Unexpected EOF.");
+      }
+      reader.skip(skip);
+    }
+    const std::size_t length = *frame->length;
+    if (reader.remaining() < length && co_await reader.loadBytes(length) < length) {
+      throw TesselError("Could not compact box: Unexpected EOF.");
+    }
+    co_await writer.write(reader.view(length));
+  }
+  co_await writer.flush();
+}
+
+Future<void> compactTask(std::shared_ptr<State> s, std::vector<FramePtr> frames) {
+  State* st = s.get();
+  const std::string compactionPath = StorageBackendVm::compactionPathOf(st->boxPath);
+  const std::string* target = &compactionPath;
+  io::File compactionFile;
+  io::File* out = &compactionFile;
+  co_await async::offload([st] { st->readRaf.seek(0); });
+  BufferedFileReader reader(st->readRaf);
+  co_await async::offload([out, target] { *out = io::File::open(*target, io::File::Mode::WriteTruncate); });
+  BufferedFileWriter writer(compactionFile);
+
+  std::vector<FramePtr> sorted = std::move(frames);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
+
+  std::exception_ptr copyError;
+  try {
+    co_await copyLiveFrames(sorted, reader, writer);
+    // The new box file must be on the disk before it replaces the old one.
+    co_await async::offload([out] { out->sync(); });
+  } catch (...) {
+    copyError = std::current_exception();
+  }
+  if (copyError) {
+    co_await async::offload([out] {
+      try {
+        out->close();
+      } catch (...) {
+        // The copy's failure is the one to report.
+      }
+    });
+    std::rethrow_exception(copyError);
+  }
+  co_await async::offload([out] { out->close(); });
+
+  co_await async::offload([st, target] {
+    st->readRaf.close();
+    st->writeRaf.close();
+    io::renameReplacing(*target, st->boxPath);
+    io::syncDirectory(io::parentDirectory(st->boxPath));
+  });
+  co_await openHandles(st);
+
+  std::int64_t offset = 0;
+  for (const FramePtr& frame : sorted) {
+    if (frame->offset == -1) continue;
+    frame->offset = offset;
+    offset += *frame->length;
+  }
+  st->compactionScheduled = false;
+}
+
+Future<void> closeTask(std::shared_ptr<State> s) {
+  State* st = s.get();
+  co_await async::offload([st] {
+    st->readRaf.close();
+    st->writeRaf.close();
+    st->lockRaf.releaseAndRemove();
+  });
+}
+
+}  // namespace
+
+StorageBackendVm::StorageBackendVm(std::string boxPath, std::string lockPath) : state_(std::make_shared<State>()) {
+  state_->boxPath = std::move(boxPath);
+  state_->lockPath = std::move(lockPath);
+}
+
+StorageBackendVm::~StorageBackendVm() = default;
+
+async::Future<void> StorageBackendVm::open() { return openHandles(state_.get()); }
+
+const std::string& StorageBackendVm::path() const { return state_->boxPath; }
+const std::string& StorageBackendVm::lockPath() const { return state_->lockPath; }
+std::int64_t StorageBackendVm::writeOffset() const { return state_->writeOffset; }
+
+std::string StorageBackendVm::compactionPathOf(const std::string& boxPath) {
+  static constexpr std::string_view kEnding = ".tessel";
+  if (boxPath.ends_with(kEnding)) return boxPath.substr(0, boxPath.size() - kEnding.size()) + ".tesselc";
+  return boxPath + "c";
+}
+
+async::Future<void> StorageBackendVm::initialize(TypeRegistry& registry, Keystore& keystore) {
+  state_->registry = &registry;
+  return state_->sync.syncReadWrite([s = state_, k = &keystore] { return initializeTask(s, k); });
+}
+
+async::Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
+  return state_->sync.syncWrite([s = state_, frames = std::move(frames)] { return writeTask(s, frames); });
+}
+
+async::Future<void> StorageBackendVm::compact(std::vector<FramePtr> frames) {
+  if (state_->compactionScheduled) return async::Future<void>::ready();
+  state_->compactionScheduled = true;
+  return state_->sync.syncReadWrite([s = state_, frames = std::move(frames)] { return compactTask(s, frames); });
+}
+
+async::Future<void> StorageBackendVm::close() {
+  return state_->sync.syncReadWrite([s = state_] { return closeTask(s); });
+}
+
+}  // namespace tessel

@@ -1,0 +1,73 @@
+#pragma once
+// StorageBackendVm: the box file backend. It loads the box file into the keystore, cuts off a
+// damaged tail, appends write batches, compacts the box file and closes, holding the box's lock
+// file locked against other processes from `initialize` until `close`.
+//
+// Every file operation runs on the offload pool and completes on the loop that asked; writes,
+// compactions and the close run one at a time in request order through the backend's
+// ReadWriteSync. The tasks keep the backend's state alive, so a backend dropped while tasks are
+// still queued does not pull the files out from under them.
+//
+// Beyond the format's own rules:
+//  - an append that fails is cut back (the file truncated to the write offset) before anything
+//    else is appended, so later frames never sit behind the bytes of a failed batch; when the cut
+//    itself fails, the next write retries it first and fails if it still cannot;
+//  - the compaction file is flushed to stable storage before it replaces the box file, and the
+//    directory is flushed after the rename, so a power loss leaves the old or the new box file;
+//  - the lock file is removed on close only when this backend holds the lock: a backend whose
+//    lock failed never removes the lock file of the process that holds it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "async/future.h"
+#include "store/backend/storage_backend.h"
+
+namespace tessel {
+
+class StorageBackendVm final : public StorageBackend {
+ public:
+  StorageBackendVm(std::string boxPath, std::string lockPath);
+  ~StorageBackendVm() override;
+
+  StorageBackendVm(const StorageBackendVm&) = delete;
+  StorageBackendVm& operator=(const StorageBackendVm&) = delete;
+
+  // (Re)opens the reading and the appending handle on the box file; the write offset becomes
+  // the file's length.
+  async::Future<void> open();
+
+  const std::string& path() const override;
+  const std::string& lockPath() const;
+
+  // Takes the lock (failing at once when another holder has it), loads the box file into
+  // `keystore` and cuts off a damaged tail ("Recovering corrupted box." on standard output).
+  async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
+
+  // Appends the batch with one write. On success each frame has its length and offset.
+  async::Future<void> writeFrames(std::vector<FramePtr> frames) override;
+
+  bool supportsCompaction() const override { return true; }
+
+  // Rewrites the box file from `frames` (the box's current frames). Completes at once while a
+  // compaction is scheduled; after a failed compaction none is done again while the box is open.
+  async::Future<void> compact(std::vector<FramePtr> frames) override;
+
+  // Closes both handles, then removes the lock file and releases the lock (when held).
+  async::Future<void> close() override;
+
+  // Where the next batch starts: the box file's length as this backend knows it.
+  std::int64_t writeOffset() const;
+
+  // The compaction file of a box file: its ".tessel" ending replaced by ".tesselc".
+  static std::string compactionPathOf(const std::string& boxPath);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace tessel

@@ -1,0 +1,281 @@
+#include "store/backend/vm/storage_backend_vm.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "async/event_loop.h"
+#include "store/binary/binary_writer_impl.h"
+#include "store/box/keystore.h"
+#include "store/crypto/crc32.h"
+#include "store/errors.h"
+#include "store/io/file.h"
+#include "store/io/test_directory.h"
+#include "store/io/test_wait.h"
+#include "store/registry/type_registry_impl.h"
+
+namespace tessel {
+namespace {
+
+using io::waitFor;
+
+FramePtr put(Key key, Value value) { return std::make_shared<Frame>(std::move(key), std::move(value)); }
+FramePtr del(Key key) { return std::make_shared<Frame>(Frame::makeDeleted(std::move(key))); }
+
+class StorageBackendVmTest : public ::testing::Test {
+ protected:
+  std::string boxPath() const { return dir.file("box.tessel"); }
+  std::string lockPath() const { return dir.file("box.lock"); }
+
+  // A backend opened and initialised on the box file, loading into `keystore`.
+  std::unique_ptr<StorageBackendVm> openBackend(Keystore& keystore) {
+    io::File::open(boxPath(), io::File::Mode::Append).close();
+    auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
+    waitFor(loop, backend->open());
+    waitFor(loop, backend->initialize(registry, keystore));
+    return backend;
+  }
+
+  void writeBytes(const Bytes& bytes) {
+    io::File f = io::File::open(boxPath(), io::File::Mode::WriteTruncate);
+    f.writeAll(bytes.data(), bytes.size());
+    f.close();
+  }
+
+  Bytes encode(const std::vector<FramePtr>& frames) {
+    BinaryWriterImpl writer(registry);
+    for (const auto& f : frames) f->length = writer.writeFrame(*f);
+    auto bytes = writer.toBytes();
+    return Bytes(bytes.begin(), bytes.end());
+  }
+
+  std::int64_t fileSize() { return static_cast<std::int64_t>(io::readWholeFile(boxPath()).size()); }
+
+  async::EventLoop loop;
+  io::TestDirectory dir;
+  TypeRegistryImpl registry;
+};
+
+TEST_F(StorageBackendVmTest, BatchesAreAppendedWithOffsetsAndReloadedAfterClose) {
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  EXPECT_TRUE(io::exists(lockPath()));
+  std::vector<FramePtr> first = {put(1, 10), put("name", "text")};
+  std::vector<FramePtr> second = {del(1), put(2, Value::list({1.5, "x"}))};
+  waitFor(loop, backend->writeFrames(first));
+  waitFor(loop, backend->writeFrames(second));
+  EXPECT_EQ(first[0]->offset, 0);
+  EXPECT_EQ(first[1]->offset, *first[0]->length);
+  EXPECT_EQ(second[0]->offset, first[1]->offset + *first[1]->length);
+  EXPECT_EQ(second[1]->offset, second[0]->offset + *second[0]->length);
+  EXPECT_EQ(backend->writeOffset(), second[1]->offset + *second[1]->length);
+  EXPECT_EQ(fileSize(), backend->writeOffset());
+  waitFor(loop, backend->close());
+  EXPECT_FALSE(io::exists(lockPath()));
+  EXPECT_TRUE(io::exists(boxPath()));
+
+  Keystore reloaded;
+  auto again = openBackend(reloaded);
+  ASSERT_EQ(reloaded.length(), 2u);
+  EXPECT_FALSE(reloaded.containsKey(1));
+  EXPECT_EQ((*reloaded.get("name"))->value, Value("text"));
+  EXPECT_EQ(**reloaded.get(2), *second[1]);
+  EXPECT_EQ((*reloaded.get(2))->offset, second[1]->offset);
+  waitFor(loop, again->close());
+}
+
+TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
+  struct Case {
+    const char* name;
+    void (*damage)(Bytes& bytes, std::size_t secondFrameAt);
+    std::size_t goodFrames;
+  };
+  const Case cases[] = {
+      {"last frame cut short", [](Bytes& b, std::size_t) { b.resize(b.size() - 3); }, 2},
+      {"middle frame checksum wrong", [](Bytes& b, std::size_t at) { b[at + 5] ^= 0x40; }, 1},
+      {"stray bytes at the end", [](Bytes& b, std::size_t) { b.insert(b.end(), {1, 2, 3}); }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FramePtr> frames = {put(1, "one"), put(2, "two"), put(3, "three")};
+    Bytes bytes = encode(frames);
+    std::int64_t goodEnd = 0;
+    for (std::size_t i = 0; i < c.goodFrames; ++i) goodEnd += *frames[i]->length;
+    c.damage(bytes, *frames[0]->length);
+    writeBytes(bytes);
+
+    Keystore keystore;
+    testing::internal::CaptureStdout();
+    auto backend = openBackend(keystore);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Recovering corrupted box.\n");
+    EXPECT_EQ(fileSize(), goodEnd);
+    EXPECT_EQ(backend->writeOffset(), goodEnd);
+    EXPECT_EQ(keystore.length(), c.goodFrames);
+
+    std::vector<FramePtr> next = {put(9, true)};
+    waitFor(loop, backend->writeFrames(next));
+    EXPECT_EQ(next[0]->offset, goodEnd);
+    waitFor(loop, backend->close());
+    Keystore reloaded;
+    testing::internal::CaptureStdout();
+    auto again = openBackend(reloaded);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reloaded.length(), c.goodFrames + 1);
+    EXPECT_TRUE(reloaded.containsKey(9));
+    waitFor(loop, again->close());
+  }
+}
+
+TEST_F(StorageBackendVmTest, AChecksumValidFrameThatDoesNotDecodeFailsTheOpenAndLeavesTheFile) {
+  Bytes bytes = encode({put(1, "kept")});
+  // Length 13, key kind 2 (no such kind), four key bytes, then a correct checksum.
+  Bytes bad = {13, 0, 0, 0, 2, 0, 0, 0, 0};
+  const std::uint32_t crc = Crc32::compute(bad.data(), 0, bad.size());
+  for (int i = 0; i < 4; ++i) bad.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  bytes.insert(bytes.end(), bad.begin(), bad.end());
+  writeBytes(bytes);
+
+  Keystore keystore;
+  auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
+  waitFor(loop, backend->open());
+  try {
+    waitFor(loop, backend->initialize(registry, keystore));
+    FAIL() << "opened";
+  } catch (const TesselError& e) {
+    EXPECT_EQ(e.message(), "Unsupported key type. Frame might be corrupted.");
+  }
+  EXPECT_EQ(io::readWholeFile(boxPath()), bytes);
+  waitFor(loop, backend->close());
+  EXPECT_FALSE(io::exists(lockPath()));
+}
+
+TEST_F(StorageBackendVmTest, ALockHeldElsewhereFailsAtOnceAndItsCloseLeavesTheLockFile) {
+  Keystore first;
+  auto holder = openBackend(first);
+  waitFor(loop, holder->writeFrames({put(1, 1)}));
+
+  Keystore second;
+  auto intruder = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
+  waitFor(loop, intruder->open());
+  EXPECT_THROW(waitFor(loop, intruder->initialize(registry, second)), std::system_error);
+  waitFor(loop, intruder->close());
+  EXPECT_TRUE(io::exists(lockPath())) << "the failed backend removed the holder's lock file";
+  EXPECT_THROW(io::FileLock::acquire(lockPath()), std::system_error) << "the holder lost its lock";
+
+  waitFor(loop, holder->close());
+  Keystore third;
+  auto next = openBackend(third);
+  EXPECT_EQ(third.length(), 1u);
+  waitFor(loop, next->close());
+}
+
+TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesFollowIt) {
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  std::vector<FramePtr> live;
+  for (int i = 0; i < 200; ++i) {
+    // Values large enough that the copy crosses the 64000-byte buffer several times.
+    std::vector<FramePtr> batch = {put(i, std::string(700 + i, 'a' + i % 26))};
+    waitFor(loop, backend->writeFrames(batch));
+    if (i % 3 == 0) {
+      std::vector<FramePtr> dead = {put(i, "replaced")};
+      waitFor(loop, backend->writeFrames(dead));
+      live.push_back(dead[0]);
+    } else {
+      live.push_back(batch[0]);
+    }
+  }
+  // The frames a box hands over are in key order; compaction copies them in file order.
+  std::vector<FramePtr> keyOrder = live;
+  FramePtr queued = put(1000, "after");
+  async::Future<void> compaction = backend->compact(keyOrder);
+  EXPECT_TRUE(backend->compact(keyOrder).isReady()) << "a second request while one is scheduled completes at once";
+  async::Future<void> laterWrite = backend->writeFrames({queued});
+  waitFor(loop, compaction);
+  waitFor(loop, laterWrite);
+
+  std::vector<FramePtr> fileOrder = live;
+  std::sort(fileOrder.begin(), fileOrder.end(), [](auto& a, auto& b) { return a->offset < b->offset; });
+  std::int64_t sum = 0;
+  for (const auto& f : fileOrder) {
+    EXPECT_EQ(f->offset, sum);
+    sum += *f->length;
+  }
+  EXPECT_EQ(queued->offset, sum);
+  EXPECT_EQ(fileSize(), sum + *queued->length);
+  EXPECT_FALSE(io::exists(StorageBackendVm::compactionPathOf(boxPath())));
+  keyOrder.push_back(queued);
+  async::Future<void> nextCompaction = backend->compact(keyOrder);
+  EXPECT_FALSE(nextCompaction.isReady()) << "the scheduled mark is cleared after a compaction";
+  waitFor(loop, nextCompaction);
+  EXPECT_EQ(fileSize(), sum + *queued->length);
+  waitFor(loop, backend->close());
+
+  Keystore reloaded;
+  auto again = openBackend(reloaded);
+  EXPECT_EQ(reloaded.length(), 201u);
+  EXPECT_TRUE(reloaded.containsKey(1000));
+  for (const auto& f : live) EXPECT_EQ(**reloaded.get(f->key), *f);
+  EXPECT_EQ(reloaded.deletedEntries(), 0u);
+  waitFor(loop, again->close());
+}
+
+TEST_F(StorageBackendVmTest, CompactionOfFramesPastTheEndFailsAndLeavesTheBoxFile) {
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  std::vector<FramePtr> frames = {put(1, "a"), put(2, "b")};
+  waitFor(loop, backend->writeFrames(frames));
+  const Bytes before = io::readWholeFile(boxPath());
+  FramePtr phantom = put(3, "c");
+  phantom->length = 20;
+  phantom->offset = 1000;
+  try {
+    waitFor(loop, backend->compact({frames[0], phantom}));
+    FAIL() << "compacted";
+  } catch (const TesselError& e) {
+    EXPECT_EQ(e.message(), "Could not compact box: Unexpected EOF.");
+  }
+  EXPECT_EQ(io::readWholeFile(boxPath()), before);
+  EXPECT_TRUE(io::exists(StorageBackendVm::compactionPathOf(boxPath())));
+  EXPECT_TRUE(backend->compact(frames).isReady()) << "the mark stays set after a failure";
+  std::vector<FramePtr> more = {put(4, "d")};
+  waitFor(loop, backend->writeFrames(more));
+  EXPECT_EQ(more[0]->offset, static_cast<std::int64_t>(before.size()));
+  waitFor(loop, backend->close());
+}
+
+TEST_F(StorageBackendVmTest, AFailedAppendIsCutBackAndLeavesTheOffsetsAlone) {
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  std::vector<FramePtr> first = {put(1, "first")};
+  waitFor(loop, backend->writeFrames(first));
+  const std::int64_t end = backend->writeOffset();
+
+  io::setFaultHookForTesting([](io::Operation op) {
+    if (op == io::Operation::Write) throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
+  });
+  std::vector<FramePtr> failing = {put(2, std::string(100, 'x'))};
+  EXPECT_THROW(waitFor(loop, backend->writeFrames(failing)), std::system_error);
+  io::setFaultHookForTesting({});
+  EXPECT_EQ(failing[0]->offset, -1);
+  EXPECT_EQ(backend->writeOffset(), end);
+  EXPECT_EQ(fileSize(), end) << "the torn bytes of the failed batch were not cut off";
+
+  std::vector<FramePtr> next = {put(3, "next")};
+  waitFor(loop, backend->writeFrames(next));
+  EXPECT_EQ(next[0]->offset, end);
+  waitFor(loop, backend->close());
+  Keystore reloaded;
+  auto again = openBackend(reloaded);
+  EXPECT_TRUE(reloaded.containsKey(1));
+  EXPECT_FALSE(reloaded.containsKey(2));
+  EXPECT_TRUE(reloaded.containsKey(3));
+  waitFor(loop, again->close());
+}
+
+}  // namespace
+}  // namespace tessel
