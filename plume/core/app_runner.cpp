@@ -1,5 +1,6 @@
 #include "plume/core/app_runner.h"
 
+#include <exception>
 #include <utility>
 
 namespace plume {
@@ -15,6 +16,7 @@ AppRunner::AppRunner(Backend& backend, Services& services, Messenger& messenger,
   api_.invoke_method = &AppRunner::invokeMethodThunk;
   api_.window_metrics = &AppRunner::windowMetricsThunk;
   api_.request_close = &AppRunner::requestCloseThunk;
+  api_.set_title = &AppRunner::setTitleThunk;
 }
 
 AppRunner::~AppRunner() { stop(); }
@@ -111,7 +113,13 @@ void AppRunner::presentThunk(void* host, const std::uint8_t* data, std::size_t s
 }
 
 void AppRunner::shapeThunk(void* host, const std::uint8_t* data, std::size_t size, PlumeCompletion respond) {
-  const auto response = static_cast<AppRunner*>(host)->backend_.shape(std::span(data, size));
+  std::vector<std::uint8_t> response;
+  try {
+    response = static_cast<AppRunner*>(host)->backend_.shape(std::span(data, size));
+  } catch (const std::exception& error) {
+    completeWithError(respond, error.what());
+    return;
+  }
   complete(respond, PLUME_STATUS_OK, response);
 }
 
@@ -134,5 +142,9 @@ void AppRunner::windowMetricsThunk(void* host, double* width, double* height, do
 }
 
 void AppRunner::requestCloseThunk(void* host) { static_cast<AppRunner*>(host)->backend_.requestClose(); }
+
+void AppRunner::setTitleThunk(void* host, const char* title) {
+  static_cast<AppRunner*>(host)->backend_.setTitle(title != nullptr ? title : "");
+}
 
 }  // namespace plume

@@ -32,6 +32,8 @@ class AppRunner {
     virtual std::vector<std::uint8_t> shape(std::span<const std::uint8_t> request) = 0;
     // Any thread: close the window as if the user had.
     virtual void requestClose() = 0;
+    // UI thread: the window's title.
+    virtual void setTitle(std::string title) = 0;
   };
 
   AppRunner(Backend& backend, Services& services, Messenger& messenger, PlatformQueue& platform);
@@ -70,6 +72,7 @@ class AppRunner {
                                 std::size_t size, PlumeCompletion done);
   static void windowMetricsThunk(void* host, double* width, double* height, double* scale);
   static void requestCloseThunk(void* host);
+  static void setTitleThunk(void* host, const char* title);
 
   void runEntry(PlumeAppEntry entry, std::vector<std::string> arguments);
 

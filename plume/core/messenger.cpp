@@ -2,11 +2,6 @@
 
 #include <utility>
 
-// A method reply is the caller's completion, owned by the reply until it is sent once.
-struct PlumeMethodReply {
-  PlumeCompletion done;
-};
-
 namespace plume {
 
 void complete(const PlumeCompletion& done, PlumeStatus status, std::span<const std::uint8_t> data) {
@@ -51,26 +46,3 @@ void Messenger::setEventSink(EventSink sink) {
 }
 
 }  // namespace plume
-
-extern "C" {
-
-void PlumeMethodReplySuccess(PlumeMethodReplyRef reply, const uint8_t* data, size_t size) {
-  plume::complete(reply->done, PLUME_STATUS_OK, std::span(data, size));
-  delete reply;
-}
-
-void PlumeMethodReplyError(PlumeMethodReplyRef reply, const char* message) {
-  plume::completeWithError(reply->done, message != nullptr ? message : "");
-  delete reply;
-}
-
-void PlumeMessengerSetMethodHandler(PlumeMessengerRef messenger, const char* channel, PlumeMethodHandler handler,
-                                    void* user_data) {
-  plume::Messenger::from(messenger).setHandler(channel, handler, user_data);
-}
-
-void PlumeMessengerSendEvent(PlumeMessengerRef messenger, const char* channel, const uint8_t* data, size_t size) {
-  plume::Messenger::from(messenger).sendEvent(channel, std::span(data, size));
-}
-
-}  // extern "C"

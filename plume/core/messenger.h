@@ -19,6 +19,11 @@
 #include "plume/core/platform_queue.h"
 #include "plume/plugin_registrar.h"
 
+// A method reply is the caller's completion, owned by the reply until it is sent once.
+struct PlumeMethodReply {
+  PlumeCompletion done;
+};
+
 namespace plume {
 
 class Messenger {

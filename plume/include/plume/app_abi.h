@@ -67,8 +67,8 @@ typedef enum PlumeKey {
 
 typedef enum PlumeMouseButton {
   PLUME_BUTTON_PRIMARY = 1,
-  PLUME_BUTTON_SECONDARY = 2,
-  PLUME_BUTTON_MIDDLE = 3,
+  PLUME_BUTTON_MIDDLE = 2,
+  PLUME_BUTTON_SECONDARY = 3,
 } PlumeMouseButton;
 
 // One input event. Positions and sizes are in logical pixels (device pixels divided by `scale`).
@@ -78,7 +78,8 @@ typedef struct PlumeInputEvent {
   int32_t pointer;     // pointer id: 0 for the mouse, touch ids otherwise
   int32_t button;      // PlumeMouseButton for pointer down and up
   double x, y;         // pointer position
-  double dx, dy;       // wheel: logical pixels to scroll, positive = content moves up / left
+  double dx, dy;       // wheel: logical pixels to scroll; positive y scrolls towards the end of
+                       // the content (a wheel turned towards the user)
   uint32_t key;        // PlumeKey or a code point
   int32_t repeat;      // key down: 1 when the key is held and repeating
   int32_t focused;     // focus: 1 gained, 0 lost
@@ -151,6 +152,9 @@ typedef struct PlumeHostApi {
 
   // Asks the engine to close the window, as if the user had.
   void (*request_close)(void* host);
+
+  // Sets the window's title (UTF-8).
+  void (*set_title)(void* host, const char* title);
 } PlumeHostApi;
 
 // What the application offers the engine. Every function may be called from any thread; the

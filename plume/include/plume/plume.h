@@ -67,6 +67,10 @@ PLUME_EXPORT void PlumeViewSetTitle(PlumeViewRef view, const char* title);
 // calls run. Returns 0 on a normal close. The loop sleeps while nothing happens.
 PLUME_EXPORT int PlumeViewControllerRunLoop(PlumeViewControllerRef controller);
 
+// How long the view controller took from the start of its creation to its first frame on
+// screen, in milliseconds; negative before the first frame. For benchmarks.
+PLUME_EXPORT double PlumeViewControllerFirstFrameMilliseconds(PlumeViewControllerRef controller);
+
 // Re-reads the fonts the engine renders with, and redraws.
 PLUME_EXPORT void PlumeEngineReloadSystemFonts(PlumeEngineRef engine);
 

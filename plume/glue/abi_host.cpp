@@ -1,0 +1,177 @@
+#include "plume/glue/abi_host.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "plume/glue/input_translation.h"
+
+namespace plume {
+
+namespace {
+
+// How long the loop must stay empty, after the view closed, before the work queued by the
+// application counts as done. Work in flight on worker threads (a file write) posts its
+// completion back within this time, and that completion may queue more work.
+constexpr auto kQuiet = std::chrono::milliseconds(150);
+// How often the drain looks for newly arrived work while the loop is empty. The drain runs once,
+// at exit, for at most a few seconds.
+constexpr auto kDrainPoll = std::chrono::milliseconds(5);
+
+async::Future<void> discard(async::Future<AbiReply> reply) { valueOf(co_await reply); }
+
+}  // namespace
+
+AbiHost::AbiHost(const PlumeHostApi& api, async::EventLoop& loop, std::vector<std::string> arguments)
+    : api_(api),
+      loop_(loop),
+      loopRef_(loop.ref()),
+      arguments_(std::move(arguments)),
+      shaper_(api),
+      self_(std::make_shared<AbiHost*>(this)) {
+  double width = 0;
+  double height = 0;
+  double scale = 1;
+  api_.window_metrics(api_.host, &width, &height, &scale);
+  metrics_ = ui::WindowMetrics{{static_cast<float>(width), static_cast<float>(height)}, static_cast<float>(scale)};
+  appApi_.app = this;
+  appApi_.post_input = &AbiHost::postInputThunk;
+  appApi_.post_event = &AbiHost::postEventThunk;
+  appApi_.fonts_changed = &AbiHost::fontsChangedThunk;
+  appApi_.request_shutdown = &AbiHost::requestShutdownThunk;
+}
+
+AbiHost::~AbiHost() { *self_ = nullptr; }
+
+void AbiHost::present(ui::DisplayList frame) {
+  const auto bytes = frame.bytes();
+  api_.present(api_.host, bytes.data(), bytes.size());
+}
+
+async::Future<AbiReply> AbiHost::callService(PlumeService service, std::vector<std::uint8_t> args) {
+  auto call = makeCall();
+  api_.call_service(api_.host, service, args.data(), args.size(), call.completion);
+  return call.future;
+}
+
+async::Future<AbiReply> AbiHost::invokeMethod(const std::string& channel, const std::string& method,
+                                              const std::vector<std::uint8_t>& args) {
+  auto call = makeCall();
+  api_.invoke_method(api_.host, channel.c_str(), method.c_str(), args.data(), args.size(), call.completion);
+  return call.future;
+}
+
+async::Future<std::optional<std::string>> AbiHost::clipboardText() {
+  const AbiReply reply = co_await callService(PLUME_SERVICE_CLIPBOARD_GET, {});
+  if (reply.status == PLUME_STATUS_NONE) co_return std::nullopt;
+  const auto bytes = valueOf(reply);
+  co_return std::string(bytes.begin(), bytes.end());
+}
+
+async::Future<void> AbiHost::setClipboardText(std::string text) {
+  return discard(callService(PLUME_SERVICE_CLIPBOARD_SET, std::vector<std::uint8_t>(text.begin(), text.end())));
+}
+
+async::Future<void> AbiHost::setWakeLock(bool on) {
+  return discard(callService(PLUME_SERVICE_WAKE_LOCK, {static_cast<std::uint8_t>(on ? 1 : 0)}));
+}
+
+async::Future<void> AbiHost::setPreferredOrientations(std::vector<ui::Orientation> orientations) {
+  std::uint8_t bits = 0;
+  for (auto orientation : orientations) {
+    switch (orientation) {
+      case ui::Orientation::PortraitUp: bits |= PLUME_ORIENTATION_PORTRAIT_UP; break;
+      case ui::Orientation::PortraitDown: bits |= PLUME_ORIENTATION_PORTRAIT_DOWN; break;
+      case ui::Orientation::LandscapeLeft: bits |= PLUME_ORIENTATION_LANDSCAPE_LEFT; break;
+      case ui::Orientation::LandscapeRight: bits |= PLUME_ORIENTATION_LANDSCAPE_RIGHT; break;
+    }
+  }
+  return discard(callService(PLUME_SERVICE_ORIENTATIONS, {bits}));
+}
+
+void AbiHost::setWindowTitle(std::string_view title) { api_.set_title(api_.host, std::string(title).c_str()); }
+
+Subscription AbiHost::listen(const std::string& channel, AppServices::EventHandler handler) {
+  const std::uint64_t id = nextListener_++;
+  listeners_[channel][id] = std::move(handler);
+  return Subscription([self = std::weak_ptr<AbiHost*>(self_), channel, id] {
+    auto alive = self.lock();
+    if (!alive || *alive == nullptr) return;
+    auto& host = **alive;
+    auto it = host.listeners_.find(channel);
+    if (it == host.listeners_.end()) return;
+    it->second.erase(id);
+    if (it->second.empty()) host.listeners_.erase(it);
+  });
+}
+
+void AbiHost::dispatchEvent(const std::string& channel, const std::vector<std::uint8_t>& data) {
+  auto it = listeners_.find(channel);
+  if (it == listeners_.end()) return;
+  // A handler may end its own or another subscription; call those still subscribed.
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, handler] : it->second) ids.push_back(id);
+  for (auto id : ids) {
+    auto channelListeners = listeners_.find(channel);
+    if (channelListeners == listeners_.end()) return;
+    auto listener = channelListeners->second.find(id);
+    if (listener == channelListeners->second.end()) continue;
+    auto handler = listener->second;
+    handler(data);
+  }
+}
+
+void AbiHost::handleInput(const PlumeInputEvent& event) {
+  if (shuttingDown_ || view_ == nullptr) return;
+  auto input = toInputEvent(event);
+  if (!input) return;
+  if (auto* resize = std::get_if<ui::ResizeEvent>(&*input)) metrics_ = resize->metrics;
+  view_->handle(*input);
+}
+
+void AbiHost::runUntilShutdown(async::EventLoop::Duration bound) {
+  loop_.run();
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  auto quietSince = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (loop_.runUntilIdle() > 0) {
+      quietSince = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (std::chrono::steady_clock::now() - quietSince >= kQuiet) break;
+    std::this_thread::sleep_for(kDrainPoll);
+  }
+}
+
+void AbiHost::postInputThunk(void* app, const PlumeInputEvent* event) {
+  auto& host = *static_cast<AbiHost*>(app);
+  host.loopRef_.post([&host, copy = *event] { host.handleInput(copy); });
+}
+
+void AbiHost::postEventThunk(void* app, const char* channel, const std::uint8_t* data, std::size_t size) {
+  auto& host = *static_cast<AbiHost*>(app);
+  host.loopRef_.post([&host, name = std::string(channel), bytes = std::vector<std::uint8_t>(data, data + size)] {
+    host.dispatchEvent(name, bytes);
+  });
+}
+
+void AbiHost::fontsChangedThunk(void* app) {
+  auto& host = *static_cast<AbiHost*>(app);
+  // Laying out again at the same metrics measures every text anew with the reloaded fonts.
+  host.loopRef_.post([&host] {
+    if (host.shuttingDown_ || host.view_ == nullptr) return;
+    host.view_->handle(ui::ResizeEvent{host.metrics_});
+  });
+}
+
+void AbiHost::requestShutdownThunk(void* app) {
+  auto& host = *static_cast<AbiHost*>(app);
+  host.loopRef_.post([&host] {
+    if (host.shuttingDown_) return;
+    host.shuttingDown_ = true;
+    if (host.view_ != nullptr) host.view_->handle(ui::CloseEvent{});
+    host.loop_.stop();
+  });
+}
+
+}  // namespace plume

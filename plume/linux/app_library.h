@@ -1,0 +1,25 @@
+#pragma once
+// The application library, loaded with the dynamic loader; its entry function looked up by name.
+
+#include <filesystem>
+
+#include "plume/app_abi.h"
+
+namespace plume {
+
+class AppLibrary {
+ public:
+  // Throws std::runtime_error with the loader's message when the library or its entry is missing.
+  explicit AppLibrary(const std::filesystem::path& path);
+  ~AppLibrary();
+  AppLibrary(const AppLibrary&) = delete;
+  AppLibrary& operator=(const AppLibrary&) = delete;
+
+  PlumeAppEntry entry() const { return entry_; }
+
+ private:
+  void* handle_ = nullptr;
+  PlumeAppEntry entry_ = nullptr;
+};
+
+}  // namespace plume

@@ -1,0 +1,40 @@
+#include "plume/linux/engine.h"
+
+#include <unistd.h>
+
+#include <system_error>
+#include <vector>
+
+PlumeEngine::PlumeEngine(plume::Project resolvedProject)
+    : project(std::move(resolvedProject)), assets(project.assets) {}
+
+PlumeEngine::~PlumeEngine() {
+  for (auto& [name, registrar] : registrars) plume::destroyPlugin(*registrar);
+}
+
+PlumePluginRegistrar& PlumeEngine::registrar(const std::string& name) {
+  auto& slot = registrars[name];
+  if (!slot) {
+    slot = std::make_unique<PlumePluginRegistrar>();
+    slot->name = name;
+    slot->messenger = &messenger;
+    slot->assets = &assets;
+  }
+  return *slot;
+}
+
+namespace plume {
+
+std::filesystem::path executableDirectory() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t size = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (size < 0) throw std::system_error(errno, std::generic_category(), "cannot find the running executable");
+    if (static_cast<std::size_t>(size) < buffer.size()) {
+      return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(size))).parent_path();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace plume

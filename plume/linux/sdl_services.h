@@ -1,0 +1,16 @@
+#pragma once
+// The platform services on SDL: clipboard and screensaver (platform thread), documents folder.
+
+#include "plume/core/services.h"
+
+namespace plume {
+
+class SdlServices : public PlatformServices {
+ public:
+  std::optional<std::string> clipboardText() override;
+  void setClipboardText(const std::string& text) override;
+  std::filesystem::path documentsDirectory() override;
+  void setScreenSaverInhibited(bool inhibited) override;
+};
+
+}  // namespace plume

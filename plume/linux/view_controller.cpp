@@ -1,0 +1,184 @@
+#include "plume/linux/view_controller.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "plume/core/shaper_wire.h"
+#include "plume/linux/display_scale.h"
+#include "plume/linux/sdl_input.h"
+
+namespace {
+
+// Frames are opaque: whatever the application leaves transparent shows as white, and the
+// window surface takes the pixels without blending.
+constexpr ui::Color kBackground{0xFFFFFFFF};
+
+}  // namespace
+
+PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<PlumeEngine> ownEngine)
+    : engine(std::move(ownEngine)) {
+  engine->controller = this;
+  if (width <= 0 || height <= 0) throw std::runtime_error("the view needs a positive size");
+
+  // Software presentation: the GL path costs several times the CPU without a GPU.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Without this SDL keeps the screensaver off for the whole run; the wake lock decides instead.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+  }
+  sdlStarted_ = true;
+  wakeEvent_ = SDL_RegisterEvents(1);
+  if (wakeEvent_ == static_cast<Uint32>(-1)) throw std::runtime_error("no SDL event type left for the engine");
+
+  view.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (view.window == nullptr) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+  scale_ = plume::displayScale();
+  int w = width;
+  int h = height;
+  SDL_GetWindowSize(view.window, &w, &h);
+  pixelWidth_ = w;
+  pixelHeight_ = h;
+
+  raster_ = std::make_unique<plume::raster::Raster>(engine->assets.root() / "fonts");
+  services_ = std::make_unique<plume::Services>(engine->assets, platformServices_, engine->platform);
+  engine->platform.setWake([this] { wake(); });
+  library_ = std::make_unique<plume::AppLibrary>(engine->project.appLibrary);
+  runner_ = std::make_unique<plume::AppRunner>(*this, *services_, engine->messenger, engine->platform);
+  runner_->setMetrics(w / scale_, h / scale_, scale_);
+  std::string error;
+  if (!runner_->start(library_->entry(), engine->project.arguments, error)) throw std::runtime_error(error);
+}
+
+PlumeViewController::~PlumeViewController() {
+  if (runner_) runner_->stop();
+  runner_.reset();
+  services_.reset();
+  library_.reset();
+  // Plug-ins go with the engine, after the application's last calls to them.
+  engine.reset();
+  raster_.reset();
+  if (view.window != nullptr) SDL_DestroyWindow(view.window);
+  if (sdlStarted_) SDL_Quit();
+}
+
+void PlumeViewController::wake() {
+  if (wakePending_.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wakeEvent_;
+  SDL_PushEvent(&event);
+}
+
+int PlumeViewController::runLoop() {
+  SDL_Event event;
+  for (;;) {
+    if (SDL_WaitEvent(&event) == 0) {
+      std::fprintf(stderr, "plume: waiting for events failed: %s\n", SDL_GetError());
+      return 1;
+    }
+    // Handle the whole batch before showing a frame, so a burst of input shows one frame.
+    do {
+      if (handle(event)) return 0;
+    } while (SDL_PollEvent(&event) != 0);
+    showNewestFrame();
+  }
+}
+
+bool PlumeViewController::handle(const SDL_Event& event) {
+  if (event.type == wakeEvent_) {
+    wakePending_ = false;
+    engine->platform.runPending();
+    return false;
+  }
+  if (event.type == SDL_QUIT) return true;
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        return true;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        resized(event.window.data1, event.window.data2);
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        // The window surface still holds the last frame.
+        SDL_UpdateWindowSurface(view.window);
+        break;
+      default:
+        break;
+    }
+  }
+  if (auto input = plume::translateInput(event, scale_)) runner_->deliver(*input);
+  return false;
+}
+
+void PlumeViewController::resized(int pixelWidth, int pixelHeight) {
+  pixelWidth_ = pixelWidth;
+  pixelHeight_ = pixelHeight;
+  runner_->setMetrics(pixelWidth / scale_, pixelHeight / scale_, scale_);
+}
+
+void PlumeViewController::showNewestFrame() {
+  auto frame = mailbox_.take();
+  if (!frame) return;
+  SDL_Surface* target = SDL_GetWindowSurface(view.window);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels.data(), frame->width, frame->height, 32,
+                                                           frame->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (target != nullptr && source != nullptr) {
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(view.window);
+    std::int64_t none = -1;
+    firstFrameNs_.compare_exchange_strong(
+        none, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - created_).count());
+  }
+  if (source != nullptr) SDL_FreeSurface(source);
+  mailbox_.recycle(std::move(*frame));
+}
+
+std::optional<std::chrono::steady_clock::duration> PlumeViewController::firstFrameDelay() const {
+  const auto ns = firstFrameNs_.load();
+  if (ns < 0) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(ns));
+}
+
+void PlumeViewController::reloadFonts() {
+  engine->fontsChanged = true;
+  runner_->fontsChanged();
+}
+
+void PlumeViewController::reloadFontsIfChanged() {
+  if (engine->fontsChanged.exchange(false)) raster_->reloadFonts();
+}
+
+void PlumeViewController::present(std::span<const std::uint8_t> displayList) {
+  reloadFontsIfChanged();
+  const int width = pixelWidth_;
+  const int height = pixelHeight_;
+  plume::Frame frame = mailbox_.acquire(width, height);
+  try {
+    raster_->draw(displayList, static_cast<float>(scale_), reinterpret_cast<std::uint8_t*>(frame.pixels.data()), width,
+                  height, width * 4, kBackground);
+  } catch (const std::exception& error) {
+    // A frame that cannot be drawn is dropped; the window keeps the previous one.
+    std::fprintf(stderr, "plume: frame dropped: %s\n", error.what());
+    mailbox_.recycle(std::move(frame));
+    return;
+  }
+  if (mailbox_.publish(std::move(frame))) wake();
+}
+
+std::vector<std::uint8_t> PlumeViewController::shape(std::span<const std::uint8_t> request) {
+  reloadFontsIfChanged();
+  return plume::answerShaping(raster_->shaper(), request);
+}
+
+void PlumeViewController::requestClose() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+void PlumeViewController::setTitle(std::string title) {
+  engine->platform.post([this, title = std::move(title)] { SDL_SetWindowTitle(view.window, title.c_str()); });
+}
