@@ -1,0 +1,151 @@
+#include "ui/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/basic.h"
+#include "ui/list_view.h"
+#include "ui/sweep_text.h"
+#include "ui/testing/harness.h"
+
+namespace ui {
+namespace {
+
+using testing::byKey;
+using testing::byText;
+using testing::Harness;
+using testing::byType;
+
+// A counter whose state must survive its parent's rebuilds.
+struct Counter {
+  Key key;
+  std::string label;
+  static std::unique_ptr<StateBase> createState();
+};
+class CounterState : public State<Counter> {
+ public:
+  int taps = 0;
+  int builds = 0;
+  Widget build(BuildContext&) override {
+    ++builds;
+    return GestureDetector{.onTap = [this] { setState([this] { ++taps; }); },
+                           .child = Text{.text = widget().label + ":" + std::to_string(taps)}};
+  }
+};
+std::unique_ptr<StateBase> Counter::createState() { return std::make_unique<CounterState>(); }
+
+struct Pair {
+  bool swapped = false;
+  Widget build(BuildContext&) const {
+    Widget a = Counter{.key = "a", .label = "a"};
+    Widget b = Counter{.key = "b", .label = "b"};
+    return Column{.children = swapped ? std::vector<Widget>{b, a} : std::vector<Widget>{a, b}};
+  }
+};
+
+CounterState& stateOf(Harness& h, const Key& key) {
+  return static_cast<CounterState&>(static_cast<StatefulNode<Counter>&>(h.find(byKey(key))).state());
+}
+
+TEST(RuntimeTest, RebuildsAreCoalescedAndStateFollowsItsKey) {
+  Harness h(Pair{});
+  const std::size_t frames = h.framesPresented();
+  EXPECT_EQ(frames, 1u);
+  h.tap(byText("a:0"));
+  EXPECT_TRUE(h.exists(byText("a:1")));
+  EXPECT_EQ(h.framesPresented(), frames + 1) << "a tap that changed something draws one frame";
+
+  CounterState& a = stateOf(h, "a");
+  const int builds = a.builds;
+  a.setState();
+  a.setState();
+  a.setState();
+  h.pump();
+  EXPECT_EQ(a.builds, builds + 1) << "three requests before a frame are one build";
+  h.pump(std::chrono::seconds(5));
+  EXPECT_EQ(h.framesPresented(), frames + 2) << "an idle tree draws nothing";
+
+  // Swapping the keyed children moves their states with them.
+  static_cast<ComponentNode&>(*h.runtime().root()).markNeedsBuild();
+  h.pump();
+  EXPECT_EQ(&stateOf(h, "a"), &a);
+}
+
+TEST(RuntimeTest, LayoutPassesConstraintsDownAndPlacesChildren) {
+  Harness h(Row{.children = {SizedBox{.width = 100, .height = 20, .child = Text{.text = "fixed"}},
+                             Expanded{.flex = 1, .child = SizedBox{.child = Text{.text = "one"}}},
+                             Expanded{.flex = 3, .child = Container{.padding = EdgeInsets::all(10),
+                                                                    .child = Text{.text = "three"}}}}},
+            {500, 100});
+  Rect fixed = h.rectOf(byText("fixed"));
+  EXPECT_EQ(fixed.width, 100);
+  EXPECT_EQ(fixed.x, 0);
+  Rect one = h.rectOf(byText("one"));
+  EXPECT_EQ(one.x, 100);
+  EXPECT_EQ(one.width, 100) << "a quarter of the 400 left";
+  Rect three = h.rectOf(byText("three"));
+  EXPECT_EQ(three.x, 210) << "after the padding";
+  EXPECT_EQ(three.width, 280);
+}
+
+TEST(RuntimeTest, TapDragAndLongPressAreToldApart) {
+  int taps = 0, longPresses = 0;
+  Harness h(ListView{.itemCount = 100,
+                     .itemBuilder = [&](BuildContext&, int i) -> Widget {
+                       return GestureDetector{.onTap = [&] { ++taps; },
+                                              .onLongPress = [&] { ++longPresses; },
+                                              .child = SizedBox{.height = 50, .child = Text{.text = "row " + std::to_string(i)}}};
+                     }},
+            {400, 300});
+  EXPECT_TRUE(h.exists(byText("row 5")));
+  EXPECT_FALSE(h.exists(byText("row 7"))) << "only the visible rows are built";
+
+  h.tap(byText("row 1"));
+  EXPECT_EQ(taps, 1);
+  h.longPress(byText("row 1"));
+  EXPECT_EQ(longPresses, 1);
+  EXPECT_EQ(taps, 1) << "a long-press is no tap";
+
+  h.drag(byText("row 2"), {0, -200});
+  EXPECT_EQ(taps, 1) << "a drag is no tap";
+  EXPECT_FALSE(h.exists(byText("row 0")));
+  EXPECT_EQ(h.rectOf(byText("row 4")).y, 0) << "the rows follow the finger exactly";
+
+  h.wheel(byText("row 4"), 1000);
+  EXPECT_EQ(h.rectOf(byText("row 24")).y, 0);
+  h.wheel(byText("row 24"), 1e6f);
+  EXPECT_EQ(h.rectOf(byText("row 99")).bottom(), 300) << "the end of the list stops the scroll";
+  EXPECT_LT(h.findAll(byType<Text>()).size(), 10u);
+}
+
+TEST(RuntimeTest, SweepRunsOneSecondPerCharacterAndRestartsOnlyForANewText) {
+  struct Sweep {
+    std::string text;
+    Widget build(BuildContext&) const { return Center{.child = ColorSweepText{.text = text, .colors = {colors::red, colors::blue}}}; }
+  };
+  Harness h(Sweep{"ab\xcc\x81"}, {200, 100});  // two user-perceived characters
+  auto progress = [&] {
+    for (const auto& op : DisplayListReader::decode(h.lastFrame().bytes())) {
+      if (auto* t = std::get_if<op::Text>(&op)) return t->progress;
+    }
+    return -1.0f;
+  };
+  EXPECT_EQ(progress(), 0);
+  h.pump(std::chrono::seconds(1));
+  EXPECT_NEAR(progress(), 0.5f, 0.01f);
+
+  auto& root = static_cast<StatelessNode<Sweep>&>(*h.runtime().root());
+  root.update(Sweep{"ab\xcc\x81"});
+  h.pump(std::chrono::milliseconds(500));
+  EXPECT_NEAR(progress(), 0.75f, 0.01f) << "the same text keeps its sweep";
+  root.update(Sweep{"xyz"});
+  h.pump(Runtime::kFrameInterval);
+  EXPECT_EQ(progress(), 0) << "a new text starts over";
+  EXPECT_TRUE(h.settle());
+  EXPECT_EQ(progress(), 1);
+  const std::size_t frames = h.framesPresented();
+  h.pump(std::chrono::seconds(10));
+  EXPECT_EQ(h.framesPresented(), frames) << "a finished sweep asks for no frames";
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,120 @@
+#pragma once
+// Harness: runs a widget tree headless for tests. It is the tree's Host, with a fake clock
+// (time moves only when the test says), a chosen window size, the real text shaper and raster
+// on the bundle's fonts, an in-memory clipboard, and helpers that find widgets and act on them
+// like a user: tap, long-press, drag, scroll, type.
+//
+// Frames advance explicitly: every action runs what became due and draws the frame it
+// scheduled; pump(d) moves the clock on by d first. Any frame renders to an image.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plume/raster/raster.h"
+#include "ui/component.h"
+#include "ui/host.h"
+#include "ui/text.h"
+
+namespace ui {
+class Runtime;
+}
+
+namespace ui::testing {
+
+// Picks nodes of the current tree.
+using Finder = std::function<bool(const Node&)>;
+Finder byText(std::string text);       // a Text, a ColorSweepText or a text field showing it
+Finder byTooltip(std::string message);  // the child area of a Tooltip
+Finder byIcon(IconData icon);
+Finder byKey(Key key);
+template <class W>
+Finder byType() {
+  return [](const Node& n) { return n.widget().template is<W>(); };
+}
+
+class Harness : public Host {
+ public:
+  using Duration = async::EventLoop::Duration;
+
+  explicit Harness(Widget root, Size window = {800, 600}, float scale = 1);
+  ~Harness() override;
+
+  // Host.
+  async::EventLoop& loop() override { return *loop_; }
+  WindowMetrics windowMetrics() const override { return metrics_; }
+  void present(DisplayList frame) override;
+  TextShaper& textShaper() override { return raster().shaper(); }
+  async::Future<std::optional<std::string>> clipboardText() override;
+  async::Future<void> setClipboardText(std::string text) override;
+  async::Future<void> setWakeLock(bool on) override;
+  async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations) override;
+  void setWindowTitle(std::string_view title) override { title_ = title; }
+
+  // Time and frames.
+  void pump(Duration elapsed = Duration::zero());
+  // Pumps frame by frame (16.7 ms each) until no frame is scheduled; false when still
+  // animating after `limit`.
+  bool settle(Duration limit = std::chrono::seconds(10));
+  async::EventLoop::TimePoint now() const { return now_; }
+  std::size_t framesPresented() const { return framesPresented_; }
+  const DisplayList& lastFrame() const { return lastFrame_; }
+  Runtime& runtime() const;
+
+  void resize(Size window, float scale = 1);
+  void close();
+
+  // Finding. `find` fails the test (throws) when nothing matches.
+  std::vector<Node*> findAll(const Finder& finder) const;
+  Node& find(const Finder& finder) const;
+  bool exists(const Finder& finder) const { return !findAll(finder).empty(); }
+  Rect rectOf(const Finder& finder) const { return find(finder).globalRect(); }
+
+  // Acting; each runs the resulting work and frame.
+  void tap(const Finder& finder);
+  void tapAt(Point point, std::uint8_t button = 1);
+  void longPress(const Finder& finder);
+  void hover(const Finder& finder);
+  void hoverAt(Point point);
+  // Presses at the finder's centre, moves by `delta` in `steps` moves a frame apart, releases.
+  void drag(const Finder& finder, Point delta, int steps = 10);
+  void dragFrom(Point start, Point delta, int steps = 10, bool release = true);
+  void wheel(const Finder& finder, float dy);
+  void type(const std::string& text);
+  void key(KeyCode key, std::uint8_t modifiers = 0);
+  void send(const InputEvent& event);
+
+  // What the toolkit asked of its host.
+  std::optional<std::string> clipboard;
+  std::optional<bool> wakeLock;
+  std::vector<Orientation> orientations;
+  const std::string& title() const { return title_; }
+
+  // The last frame rasterised at the window's scale on a white background.
+  plume::raster::Image render() const;
+
+  // The raster shared by every harness in the process (fonts load once).
+  static plume::raster::Raster& raster();
+
+ private:
+  async::EventLoop::TimePoint now_;
+  std::unique_ptr<async::EventLoop> loop_;
+  WindowMetrics metrics_;
+  DisplayList lastFrame_;
+  std::size_t framesPresented_ = 0;
+  std::string title_;
+  std::unique_ptr<View> view_;
+};
+
+// Compares an image with ui/goldens/<name>.png: equal sizes, and no pixel channel off by more
+// than a small tolerance on more than a few pixels (font rasterisation may differ slightly
+// between library versions). With LIRRA_UPDATE_GOLDENS=1 in the environment the image is
+// written as the new golden instead. On a mismatch the actual image is written beside the
+// test binary as <name>.actual.png, and the message says where.
+::testing::AssertionResult matchesGolden(const plume::raster::Image& image, const std::string& name);
+
+}  // namespace ui::testing
