@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "async/detach.h"
+#include "store/adapters/builtin_adapters.h"
 #include "store/errors.h"
 
 namespace tessel {
@@ -39,7 +40,9 @@ T takeValue(const async::Future<T>& completed) {
 
 }  // namespace
 
-TesselImpl::TesselImpl(ManagerSelector selectManager) : selectManager_(std::move(selectManager)) {}
+TesselImpl::TesselImpl(ManagerSelector selectManager) : selectManager_(std::move(selectManager)) {
+  registerBuiltinAdapters(*this);
+}
 
 TesselImpl::~TesselImpl() = default;
 

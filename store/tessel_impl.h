@@ -30,6 +30,8 @@ class TesselImpl : public TypeRegistryImpl {
   // Looks up the user's documents directory; the application installs it.
   using DocumentsDirectoryProvider = std::function<async::Future<std::string>()>;
 
+  // A store with the three internal adapters registered: DateTimeWithTimezoneAdapter (18),
+  // DateTimeAdapter (16) and BigIntAdapter (17), in that order.
   explicit TesselImpl(ManagerSelector selectManager);
   ~TesselImpl() override;
   TesselImpl(const TesselImpl&) = delete;

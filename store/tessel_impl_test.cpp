@@ -38,6 +38,14 @@ TEST_F(TesselTest, NamesDifferingInCaseAreOneBox) {
   EXPECT_EQ(box->backend().path(), "/boxes/optionbox.tessel");
 }
 
+TEST_F(TesselTest, StoreStartsWithTheInternalAdapters) {
+  for (int typeId : {16, 17, 18}) {
+    const ResolvedAdapter* adapter = store.findAdapterForTypeId(typeId);
+    ASSERT_NE(adapter, nullptr) << typeId;
+    EXPECT_EQ(adapter->typeId(), typeId);
+  }
+}
+
 TEST_F(TesselTest, BoxLookupMessages) {
   EXPECT_EQ(raised([&] { store.box("listBox"); }), kNotFound);
   EXPECT_EQ(store.getBoxWithoutCheckInternal("listBox"), nullptr);
