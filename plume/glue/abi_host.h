@@ -41,6 +41,7 @@ class AbiHost final : public ui::Host {
                                        const std::vector<std::uint8_t>& args);
   Subscription listen(const std::string& channel, AppServices::EventHandler handler);
   const std::vector<std::string>& arguments() const { return arguments_; }
+  void closeWindow() { api_.request_close(api_.host); }
 
   // The table the engine calls; valid as long as this host.
   const PlumeAppApi* appApi() const { return &appApi_; }

@@ -48,4 +48,6 @@ Subscription AppServices::listen(const std::string& channel, EventHandler handle
   return host_.listen(channel, std::move(handler));
 }
 
+void AppServices::closeWindow() { host_.closeWindow(); }
+
 }  // namespace plume

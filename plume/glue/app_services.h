@@ -79,6 +79,9 @@ class AppServices {
   // Runs `handler` for each event the plug-ins send on `channel`, until the subscription ends.
   Subscription listen(const std::string& channel, EventHandler handler);
 
+  // Closes the window as if the user had: the view gets its CloseEvent and the engine shuts down.
+  void closeWindow();
+
  private:
   AbiHost& host_;
 };
