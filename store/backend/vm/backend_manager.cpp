@@ -24,17 +24,14 @@ Found lookForFiles(const std::string& boxPath, const std::string& compactionPath
 
 }  // namespace
 
-BackendManager BackendManager::select() {
-#ifdef _WIN32
-  return BackendManager('\\');
-#else
-  return BackendManager('/');
-#endif
-}
+namespace {
 
-async::Future<std::string> BackendManager::findTesselFileAndCleanUp(std::string name, std::string dir) {
-  const std::string boxPath = dir + separator_ + name + ".tessel";
-  const std::string compactionPath = dir + separator_ + name + ".tesselc";
+
+// The coroutines are free functions over the separator, so that they do not depend on the
+// manager object staying alive while they wait.
+async::Future<std::string> findBoxFile(char separator, std::string name, std::string dir) {
+  const std::string boxPath = dir + separator + name + ".tessel";
+  const std::string compactionPath = dir + separator + name + ".tesselc";
   const std::string* box = &boxPath;
   const std::string* compaction = &compactionPath;
   const Found found = co_await async::offload([box, compaction] { return lookForFiles(*box, *compaction); });
@@ -51,17 +48,37 @@ async::Future<std::string> BackendManager::findTesselFileAndCleanUp(std::string 
   co_return boxPath;
 }
 
-async::Future<std::unique_ptr<StorageBackend>> BackendManager::open(std::string name, std::string dir) {
+async::Future<std::unique_ptr<StorageBackend>> openBackend(char separator, std::string name, std::string dir) {
   if (dir.empty()) throw TesselError("You need to initialize Tessel or provide a path to store the box.");
-  if (dir.back() == separator_) dir.pop_back();
+  if (dir.back() == separator) dir.pop_back();
   const std::string* directory = &dir;
   co_await async::offload([directory] {
     if (!io::exists(*directory)) io::createDirectories(*directory);
   });
-  const std::string boxPath = co_await findTesselFileAndCleanUp(name, dir);
-  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir + separator_ + name + ".lock");
+  // Named, not awaited inline: the arguments' copies must not be temporaries of an await.
+  async::Future<std::string> found = findBoxFile(separator, name, dir);
+  const std::string boxPath = co_await found;
+  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir + separator + name + ".lock");
   co_await backend->open();
   co_return std::unique_ptr<StorageBackend>(std::move(backend));
+}
+
+}  // namespace
+
+BackendManager BackendManager::select() {
+#ifdef _WIN32
+  return BackendManager('\\');
+#else
+  return BackendManager('/');
+#endif
+}
+
+async::Future<std::string> BackendManager::findTesselFileAndCleanUp(std::string name, std::string dir) {
+  return findBoxFile(separator_, std::move(name), std::move(dir));
+}
+
+async::Future<std::unique_ptr<StorageBackend>> BackendManager::open(std::string name, std::string dir) {
+  return openBackend(separator_, std::move(name), std::move(dir));
 }
 
 }  // namespace tessel

@@ -1,0 +1,91 @@
+#include "store/backend/vm/reliability/box_driver.h"
+
+#include "store/backend/vm/backend_manager.h"
+#include "store/io/test_wait.h"
+
+namespace tessel::reliability {
+
+std::string describeKey(const Key& key) { return key.isInt() ? "#" + key.toString() : "'" + key.asString(); }
+
+Contents contentsOf(const Keystore& keystore) {
+  Contents contents;
+  for (const FramePtr& frame : keystore.frames()) contents[describeKey(frame->key)] = frame->value;
+  return contents;
+}
+
+void apply(Contents& contents, const Frame& frame) {
+  if (frame.deleted) {
+    contents.erase(describeKey(frame.key));
+  } else {
+    contents[describeKey(frame.key)] = frame.value;
+  }
+}
+
+std::string failureOf(const std::exception_ptr& failure) {
+  if (!failure) return "";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+BoxDriver::BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name)
+    : loop_(loop), registry_(registry), dir_(std::move(dir)), name_(std::move(name)) {}
+
+BoxDriver::~BoxDriver() = default;
+
+void BoxDriver::open() {
+  const BackendManager manager = BackendManager::select();
+  const std::string boxPath = io::waitFor(loop_, manager.findTesselFileAndCleanUp(name_, dir_));
+  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir_ + manager.separator() + name_ + ".lock");
+  auto keystore = std::make_unique<Keystore>();
+  io::waitFor(loop_, backend->open());
+  try {
+    io::waitFor(loop_, backend->initialize(registry_, *keystore));
+  } catch (...) {
+    // As a box does when its open fails: release what was opened, in the background.
+    backend->close();
+    throw;
+  }
+  backend_ = std::move(backend);
+  keystore_ = std::move(keystore);
+}
+
+std::exception_ptr BoxDriver::write(std::vector<FramePtr> frames) {
+  if (!keystore_->beginTransaction(frames)) return nullptr;
+  try {
+    io::waitFor(loop_, backend_->writeFrames(std::move(frames)));
+  } catch (...) {
+    keystore_->cancelTransaction();
+    return std::current_exception();
+  }
+  keystore_->commitTransaction();
+  return nullptr;
+}
+
+std::exception_ptr BoxDriver::compact() {
+  try {
+    io::waitFor(loop_, backend_->compact(keystore_->frames()));
+    keystore_->resetDeletedEntries();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+std::exception_ptr BoxDriver::close() {
+  std::unique_ptr<StorageBackendVm> backend = std::move(backend_);
+  try {
+    io::waitFor(loop_, backend->close());
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+const std::string& BoxDriver::boxPath() const { return backend_->path(); }
+
+}  // namespace tessel::reliability
