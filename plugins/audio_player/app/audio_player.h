@@ -1,0 +1,54 @@
+#pragma once
+// The application side of the audio player plug-in: plays the bundle's audio assets.
+//
+// Every operation is sent to the native plug-in and completes when the plug-in has done it (on
+// the UI thread); a failure (a missing asset, no audio device) fails the future with
+// plume::ServiceError. The completion handler runs once for each clip that plays to its end,
+// never for one that was stopped, released or replaced.
+//
+// The native side plays one clip at a time, so players share what plays.
+
+#include <functional>
+#include <string>
+
+#include "async/future.h"
+#include "plume/glue/app_services.h"
+
+namespace audio_player {
+
+class AudioPlayer {
+ public:
+  explicit AudioPlayer(plume::AppServices& services = plume::AppServices::current());
+  // Disposes the player if that has not happened yet (without waiting).
+  ~AudioPlayer();
+
+  AudioPlayer(const AudioPlayer&) = delete;
+  AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+  // Stops and rewinds. Nothing when nothing plays.
+  async::Future<void> stop();
+  // Stops and unloads the clip. Nothing when nothing is loaded.
+  async::Future<void> release();
+  // Forgets the assets loaded so far.
+  async::Future<void> clearAssetCache();
+  // Makes the asset at "assets/" + `path` the clip; fails when it is missing.
+  async::Future<void> setSourceAsset(const std::string& path);
+  // Plays the clip from where it stands.
+  async::Future<void> resume();
+
+  // Replaces the handler of the completion event (an empty function removes it).
+  void onPlayerComplete(std::function<void()> handler);
+
+  // Releases the clip and stops listening; the player is unusable afterwards.
+  async::Future<void> dispose();
+
+ private:
+  async::Future<void> call(const std::string& method, const std::string& args = {});
+
+  plume::AppServices& services_;
+  std::function<void()> onComplete_;
+  plume::Subscription events_;
+  bool disposed_ = false;
+};
+
+}  // namespace audio_player
