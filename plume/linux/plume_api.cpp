@@ -67,6 +67,12 @@ double PlumeViewControllerFirstFrameMilliseconds(PlumeViewControllerRef controll
   return delay ? std::chrono::duration<double, std::milli>(*delay).count() : -1;
 }
 
+double PlumeViewControllerWaitForFirstFrame(PlumeViewControllerRef controller, int timeout_ms) {
+  if (controller == nullptr) return -1;
+  controller->waitForFirstFrame(std::chrono::milliseconds(timeout_ms));
+  return PlumeViewControllerFirstFrameMilliseconds(controller);
+}
+
 void PlumeEngineReloadSystemFonts(PlumeEngineRef engine) {
   if (engine == nullptr) return;
   if (engine->controller != nullptr) {

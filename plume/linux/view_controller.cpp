@@ -76,14 +76,23 @@ int PlumeViewController::runLoop() {
   for (;;) {
     if (SDL_WaitEvent(&event) == 0) {
       std::fprintf(stderr, "plume: waiting for events failed: %s\n", SDL_GetError());
-      return 1;
+      return endLoop(1);
     }
     // Handle the whole batch before showing a frame, so a burst of input shows one frame.
     do {
-      if (handle(event)) return 0;
+      if (handle(event)) return endLoop(0);
     } while (SDL_PollEvent(&event) != 0);
     showNewestFrame();
   }
+}
+
+int PlumeViewController::endLoop(int result) {
+  {
+    std::lock_guard lock(firstFrameMutex_);
+    loopEnded_ = true;
+  }
+  firstFrameShown_.notify_all();
+  return result;
 }
 
 bool PlumeViewController::handle(const SDL_Event& event) {
@@ -128,9 +137,14 @@ void PlumeViewController::showNewestFrame() {
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_UpdateWindowSurface(view.window);
-    std::int64_t none = -1;
-    firstFrameNs_.compare_exchange_strong(
-        none, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - created_).count());
+    if (firstFrameNs_ < 0) {
+      {
+        std::lock_guard lock(firstFrameMutex_);
+        firstFrameNs_ =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - created_).count();
+      }
+      firstFrameShown_.notify_all();
+    }
   }
   if (source != nullptr) SDL_FreeSurface(source);
   mailbox_.recycle(std::move(*frame));
@@ -140,6 +154,11 @@ std::optional<std::chrono::steady_clock::duration> PlumeViewController::firstFra
   const auto ns = firstFrameNs_.load();
   if (ns < 0) return std::nullopt;
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(ns));
+}
+
+void PlumeViewController::waitForFirstFrame(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(firstFrameMutex_);
+  firstFrameShown_.wait_for(lock, timeout, [this] { return firstFrameNs_ >= 0 || loopEnded_; });
 }
 
 void PlumeViewController::reloadFonts() {

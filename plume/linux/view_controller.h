@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@ struct PlumeViewController final : plume::AppRunner::Backend {
 
   // The time from the start of construction to the first frame on screen.
   std::optional<std::chrono::steady_clock::duration> firstFrameDelay() const;
+  // Any thread but the platform thread. Returns early when the loop ends without a frame.
+  void waitForFirstFrame(std::chrono::milliseconds timeout);
 
   void present(std::span<const std::uint8_t> displayList) override;
   std::vector<std::uint8_t> shape(std::span<const std::uint8_t> request) override;
@@ -52,11 +56,15 @@ struct PlumeViewController final : plume::AppRunner::Backend {
   // Returns true when the loop ends.
   bool handle(const SDL_Event& event);
   void showNewestFrame();
+  int endLoop(int result);
   void resized(int pixelWidth, int pixelHeight);
   void reloadFontsIfChanged();
 
   const std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
   std::atomic<std::int64_t> firstFrameNs_{-1};
+  std::mutex firstFrameMutex_;
+  std::condition_variable firstFrameShown_;
+  bool loopEnded_ = false;  // guarded by firstFrameMutex_
   bool sdlStarted_ = false;
   Uint32 wakeEvent_ = 0;
   std::atomic<bool> wakePending_{false};

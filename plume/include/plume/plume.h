@@ -71,6 +71,11 @@ PLUME_EXPORT int PlumeViewControllerRunLoop(PlumeViewControllerRef controller);
 // screen, in milliseconds; negative before the first frame. For benchmarks.
 PLUME_EXPORT double PlumeViewControllerFirstFrameMilliseconds(PlumeViewControllerRef controller);
 
+// Blocks the calling thread (any but the platform thread, which shows the frame) until the first
+// frame is on screen or `timeout_ms` passed; returns PlumeViewControllerFirstFrameMilliseconds.
+// For tools that act once the window shows something (screenshots, benchmarks).
+PLUME_EXPORT double PlumeViewControllerWaitForFirstFrame(PlumeViewControllerRef controller, int timeout_ms);
+
 // Re-reads the fonts the engine renders with, and redraws.
 PLUME_EXPORT void PlumeEngineReloadSystemFonts(PlumeEngineRef engine);
 
