@@ -38,11 +38,12 @@ class ValueMap {
   void set(Value key, Value value);
   // The value under `key`, or nullptr.
   const Value* find(const Value& key) const;
-  std::size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
+  // Defined after Value: clang needs Value complete to instantiate the vector's members.
+  std::size_t size() const noexcept;
+  bool empty() const noexcept;
   const std::vector<std::pair<Value, Value>>& entries() const noexcept { return entries_; }
-  auto begin() const noexcept { return entries_.begin(); }
-  auto end() const noexcept { return entries_.end(); }
+  std::vector<std::pair<Value, Value>>::const_iterator begin() const noexcept;
+  std::vector<std::pair<Value, Value>>::const_iterator end() const noexcept;
 
   bool operator==(const ValueMap& other) const;
 
@@ -136,6 +137,11 @@ class Value {
                std::shared_ptr<const ValueMap>, std::shared_ptr<TesselList>, std::shared_ptr<Object>>
       v_;
 };
+
+inline std::size_t ValueMap::size() const noexcept { return entries_.size(); }
+inline bool ValueMap::empty() const noexcept { return entries_.empty(); }
+inline std::vector<std::pair<Value, Value>>::const_iterator ValueMap::begin() const noexcept { return entries_.begin(); }
+inline std::vector<std::pair<Value, Value>>::const_iterator ValueMap::end() const noexcept { return entries_.end(); }
 
 struct ValueHash {
   std::size_t operator()(const Value& v) const noexcept { return v.hash(); }

@@ -16,7 +16,7 @@
 
 namespace tessel {
 
-class BoxBase;
+class BoxBaseImpl;
 
 class TesselListImpl final : public TesselList {
  public:
@@ -33,6 +33,10 @@ class TesselListImpl final : public TesselList {
   std::vector<Key> keys_;
   TypeRegistry& registry_;
   std::optional<std::vector<Value>> delegate_;
+  // Weak, so that a list held in a box never keeps a box alive (a list may even refer to the box
+  // that holds it).
+  std::weak_ptr<BoxBaseImpl> box_;
+  bool boxFound_ = false;
 };
 
 }  // namespace tessel

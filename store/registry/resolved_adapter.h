@@ -42,7 +42,9 @@ class ResolvedAdapter {
   }
   template <class T>
   static bool matchesRuntimeTypeOf(const Value& value) {
-    return value.kind() == Value::Kind::Object && typeid(*value.asObject()) == typeid(T);
+    if (value.kind() != Value::Kind::Object) return false;
+    const Object& object = *value.asObject();
+    return typeid(object) == typeid(T);
   }
 
   std::shared_ptr<TypeAdapterBase> adapter_;
