@@ -178,9 +178,10 @@ class StackNode : public Node {
 
   Size performLayout(const Constraints& c) override {
     Size biggest{0, 0};
+    const bool expand = widget_.as<Stack>().expand;
     for (auto& child : children_) {
       if (child->widget().is<Positioned>()) continue;
-      Size s = child->layout(c.loosen());
+      Size s = child->layout(expand ? Constraints::tight(c.biggest()) : c.loosen());
       biggest = {std::max(biggest.width, s.width), std::max(biggest.height, s.height)};
     }
     Size size = c.constrain({c.hasBoundedWidth() ? c.maxWidth : biggest.width,

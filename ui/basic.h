@@ -88,9 +88,12 @@ struct Positioned {
 };
 
 // Children painted over each other, the last on top; the stack fills the space allowed.
+// Children that are not Positioned are placed by the alignment, loosely constrained, or made
+// as big as the stack when `expand` is set.
 struct Stack {
   std::vector<Widget> children;
   Alignment alignment = Alignment::topLeft();
+  bool expand = false;
   static std::unique_ptr<Node> createNode();
 };
 

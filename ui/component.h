@@ -10,29 +10,6 @@
 
 namespace ui {
 
-class TextShaper;
-
-// Where a widget is being built: the way to the runtime's services and to ancestors.
-class BuildContext {
- public:
-  explicit BuildContext(Node& node) : node_(&node) {}
-
-  Node& node() const { return *node_; }
-  Runtime& runtime() const { return node_->runtime(); }
-
-  // The nearest ancestor (or this node) of a node type, or null.
-  template <class N>
-  N* findAncestor() const {
-    for (Node* n = node_; n != nullptr; n = n->parent()) {
-      if (auto* found = dynamic_cast<N*>(n)) return found;
-    }
-    return nullptr;
-  }
-
- private:
-  Node* node_;
-};
-
 class ComponentNode : public Node {
  public:
   void forEachChild(const std::function<void(Node&)>& visit) override;
@@ -63,7 +40,8 @@ class StateBase {
   // Runs `change` now and rebuilds this state's widget in the next frame.
   void setState(const std::function<void()>& change = {});
   bool mounted() const { return node_ != nullptr; }
-  BuildContext context() const { return BuildContext(*node_); }
+  // Stays valid as long as the state is mounted: callbacks may keep a reference to it.
+  BuildContext& context() const { return node_->buildContext(); }
 
  protected:
   virtual void didUpdateWidgetBase(const Widget& /*old*/) {}
@@ -89,10 +67,7 @@ class State : public StateBase {
 template <class W>
 class StatelessNode : public ComponentNode {
  protected:
-  Widget build() override {
-    BuildContext context(*this);
-    return widget_.as<W>().build(context);
-  }
+  Widget build() override { return widget_.as<W>().build(buildContext()); }
 };
 
 template <class W>
@@ -118,10 +93,7 @@ class StatefulNode : public ComponentNode {
     }
     ComponentNode::rebuild();
   }
-  Widget build() override {
-    BuildContext context(*this);
-    return state_->build(context);
-  }
+  Widget build() override { return state_->build(buildContext()); }
 
  private:
   std::unique_ptr<StateBase> state_;

@@ -81,8 +81,7 @@ class ListViewNode : public Node, public GestureTarget {
       std::unique_ptr<Node> node;
       if (auto it = items_.find(index); it != items_.end()) node = std::move(it->second), items_.erase(it);
       if (!node || rebuildItems_) {
-        BuildContext context(*this);
-        node = updateChild(std::move(node), d.itemBuilder(context, index));
+        node = updateChild(std::move(node), d.itemBuilder(buildContext(), index));
       }
       if (node) {
         extents_[static_cast<std::size_t>(index)] = node->layout(rowConstraints).height;
@@ -110,8 +109,6 @@ class ListViewNode : public Node, public GestureTarget {
     Node::performPaint(context, origin);
     context.list.restore();
   }
-
-  void willUnmount() override { items_.clear(); }
 
  private:
   void scrollBy(float delta) {

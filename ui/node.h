@@ -21,6 +21,25 @@
 namespace ui {
 
 class Runtime;
+class Node;
+
+// Where a widget is being built: the way to the runtime's services and to ancestors. Each node
+// has one for its whole life, so a callback may keep a reference to the context it was built
+// with.
+class BuildContext {
+ public:
+  explicit BuildContext(Node& node) : node_(&node) {}
+
+  Node& node() const { return *node_; }
+  Runtime& runtime() const;
+
+  // The nearest ancestor (or this node) of a node type, or null.
+  template <class N>
+  N* findAncestor() const;
+
+ private:
+  Node* node_;
+};
 
 enum class Axis : std::uint8_t { Horizontal, Vertical };
 
@@ -84,6 +103,7 @@ class Node {
   Node& operator=(const Node&) = delete;
 
   const Widget& widget() const { return widget_; }
+  BuildContext& buildContext() { return context_; }
   Node* parent() const { return parent_; }
   Runtime& runtime() const { return *runtime_; }
   int depth() const { return depth_; }
@@ -134,12 +154,23 @@ class Node {
   Widget widget_;
 
  private:
+  BuildContext context_{*this};
   Node* parent_ = nullptr;
   Runtime* runtime_ = nullptr;
   int depth_ = 0;
   Size size_;
   Rect globalRect_;
 };
+
+inline Runtime& BuildContext::runtime() const { return node_->runtime(); }
+
+template <class N>
+N* BuildContext::findAncestor() const {
+  for (Node* n = node_; n != nullptr; n = n->parent()) {
+    if (auto* found = dynamic_cast<N*>(n)) return found;
+  }
+  return nullptr;
+}
 
 // A node with at most one child that takes its child's size (or the smallest allowed size
 // without one). Widgets whose only job is to add behaviour derive from it.

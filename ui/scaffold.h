@@ -1,0 +1,67 @@
+#pragma once
+// The page frame: Scaffold with an app bar, a body, a floating action button and a drawer that
+// slides in from the left over a scrim.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/component.h"
+#include "ui/text.h"
+
+namespace ui {
+
+struct AppBarAction {
+  std::string label;
+  std::function<void()> onSelected;
+};
+
+// The bar at the top: a leading button, a title and the actions. On a window at least
+// kInlineWidth logical pixels wide the actions stand in the bar, in a right-aligned area a
+// third of the window wide; on a narrower window a menu button stands there instead and opens a
+// menu holding them.
+struct AppBar {
+  static constexpr float kInlineWidth = 800;
+  static constexpr float kHeight = 56;
+
+  Widget leading;
+  std::string title;
+  std::vector<AppBarAction> actions;
+  Widget build(BuildContext& context) const;
+};
+
+struct Drawer {
+  Widget child;
+  static constexpr float kWidth = 304;
+  Widget build(BuildContext& context) const;
+};
+
+// The coloured block at the top of a drawer.
+struct DrawerHeader {
+  Color color;
+  Widget child;
+  Widget build(BuildContext& context) const;
+};
+
+struct Scaffold {
+  Widget appBar;
+  Widget body;
+  Widget floatingActionButton;
+  Widget drawer;
+  std::optional<Color> backgroundColor;
+  static std::unique_ptr<StateBase> createState();
+};
+
+// Opens and closes the drawer of the enclosing Scaffold; throws std::logic_error outside one.
+class ScaffoldControl {
+ public:
+  virtual ~ScaffoldControl() = default;
+  static ScaffoldControl& of(const BuildContext& context);
+  virtual void openDrawer() = 0;
+  virtual void closeDrawer() = 0;
+  virtual bool isDrawerOpen() const = 0;
+};
+
+}  // namespace ui

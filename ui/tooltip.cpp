@@ -1,0 +1,81 @@
+#include "ui/tooltip.h"
+
+#include <algorithm>
+
+#include "ui/runtime.h"
+#include "ui/text.h"
+
+namespace ui {
+
+namespace {
+
+class TooltipNode : public ProxyNode, public GestureTarget {
+ public:
+  GestureTarget* gestureTarget() override { return this; }
+  bool wantsHover() const override { return true; }
+  bool wantsLongPress() const override { return true; }
+  bool showing() const { return showing_; }
+
+  void onHover(bool inside) override {
+    cancel();
+    if (inside) {
+      timer_ = runtime().startTimer(Tooltip::kHoverDelay, [this] {
+        timer_ = 0;
+        show(true);
+      });
+    } else {
+      show(false);
+    }
+  }
+  void onPress(Point) override {
+    cancel();
+    show(false);
+  }
+  void onLongPress(Point) override {
+    show(true);
+    timer_ = runtime().startTimer(Tooltip::kLongPressShow, [this] {
+      timer_ = 0;
+      show(false);
+    });
+  }
+
+ protected:
+  Widget childWidget() const override { return widget_.as<Tooltip>().child; }
+
+  void performPaint(PaintContext& context, Point origin) override {
+    ProxyNode::performPaint(context, origin);
+    if (!showing_ || widget_.as<Tooltip>().message.empty()) return;
+    const Rect anchor = globalRect();
+    const Size window = runtime().windowSize();
+    TextBlock block{.text = widget_.as<Tooltip>().message, .font = {.size = 12}, .maxWidth = window.width - 32};
+    const Size text = runtime().shaper().measure(block).size;
+    const float width = text.width + 16, height = std::max(24.0f, text.height + 8);
+    float x = std::clamp(anchor.center().x - width / 2, 8.0f, std::max(8.0f, window.width - width - 8));
+    float y = anchor.bottom() + 8;
+    if (y + height > window.height - 8) y = anchor.y - 8 - height;
+    runtime().paintOnTop([block, x, y, width, height, text](DisplayList& list) {
+      list.fill({x, y, width, height}, Color{0xE6616161}, 4);
+      list.add(op::Text{.origin = {x + 8, y + (height - text.height) / 2}, .block = block, .colors = {colors::white}});
+    });
+  }
+
+  void willUnmount() override { cancel(); }
+
+ private:
+  void cancel() {
+    if (timer_ != 0) runtime().cancelTimer(std::exchange(timer_, 0));
+  }
+  void show(bool on) {
+    if (on == showing_) return;
+    showing_ = on;
+    runtime().requestFrame();
+  }
+  bool showing_ = false;
+  std::uint64_t timer_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Node> Tooltip::createNode() { return std::make_unique<TooltipNode>(); }
+
+}  // namespace ui

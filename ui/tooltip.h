@@ -1,0 +1,23 @@
+#pragma once
+// Tooltip: a short label shown near its child after the pointer rests on it for a moment, or
+// after a long-press (then for a few seconds). It is drawn above everything else.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ui/component.h"
+
+namespace ui {
+
+struct Tooltip {
+  static constexpr std::chrono::milliseconds kHoverDelay{500};
+  static constexpr std::chrono::milliseconds kLongPressShow{1500};
+
+  std::string message;
+  Widget child;
+  Key key;
+  static std::unique_ptr<Node> createNode();
+};
+
+}  // namespace ui

@@ -1,0 +1,21 @@
+#pragma once
+// The whole toolkit for applications: include this one header.
+
+#include "ui/animated_value.h"
+#include "ui/app.h"
+#include "ui/basic.h"
+#include "ui/buttons.h"
+#include "ui/component.h"
+#include "ui/dialog.h"
+#include "ui/dismissible.h"
+#include "ui/future_builder.h"
+#include "ui/host.h"
+#include "ui/icons.h"
+#include "ui/ink_well.h"
+#include "ui/list_tile.h"
+#include "ui/list_view.h"
+#include "ui/scaffold.h"
+#include "ui/sweep_text.h"
+#include "ui/text.h"
+#include "ui/text_field.h"
+#include "ui/tooltip.h"
