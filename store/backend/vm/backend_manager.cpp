@@ -73,7 +73,7 @@ BackendManager BackendManager::select() {
 #endif
 }
 
-async::Future<std::string> BackendManager::findTesselFileAndCleanUp(std::string name, std::string dir) {
+async::Future<std::string> BackendManager::findTesselFileAndCleanUp(std::string name, std::string dir) const {
   return findBoxFile(separator_, std::move(name), std::move(dir));
 }
 

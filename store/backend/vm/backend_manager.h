@@ -31,7 +31,7 @@ class BackendManager final : public BackendManagerInterface {
   // compaction file is deleted; a compaction file alone finished copying and becomes the box
   // file ("Restoring compacted file." on standard output); with neither, an empty box file is
   // created.
-  async::Future<std::string> findTesselFileAndCleanUp(std::string name, std::string dir);
+  async::Future<std::string> findTesselFileAndCleanUp(std::string name, std::string dir) const;
 
  private:
   char separator_;

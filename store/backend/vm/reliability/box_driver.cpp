@@ -13,7 +13,7 @@ Contents contentsOf(const Keystore& keystore) {
   return contents;
 }
 
-void apply(Contents& contents, const Frame& frame) {
+void applyFrame(Contents& contents, const Frame& frame) {
   if (frame.deleted) {
     contents.erase(describeKey(frame.key));
   } else {
@@ -46,9 +46,15 @@ void BoxDriver::open() {
   try {
     io::waitFor(loop_, backend->initialize(registry_, *keystore));
   } catch (...) {
-    // As a box does when its open fails: release what was opened, in the background.
-    backend->close();
-    throw;
+    // Release what was opened, as a box does when its open fails; waited for here, so that the
+    // next open in this process finds the lock free.
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      io::waitFor(loop_, backend->close());
+    } catch (...) {
+      // The open's failure is the one to report.
+    }
+    std::rethrow_exception(failure);
   }
   backend_ = std::move(backend);
   keystore_ = std::move(keystore);

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@
 #include "store/box/keystore.h"
 #include "store/registry/type_registry_impl.h"
 
+namespace tessel {
+// Readable values in test failure messages.
+inline void PrintTo(const Value& value, std::ostream* out) { *out << value.toString(); }
+}  // namespace tessel
+
 namespace tessel::reliability {
 
 // What a box holds, as plain data, for comparisons.
@@ -23,7 +29,7 @@ using Contents = std::map<std::string, Value>;
 std::string describeKey(const Key& key);
 Contents contentsOf(const Keystore& keystore);
 // Applies frames to contents as the file would when read in that order.
-void apply(Contents& contents, const Frame& frame);
+void applyFrame(Contents& contents, const Frame& frame);
 // The failure's what(), or "" for none: readable in test expectations.
 std::string failureOf(const std::exception_ptr& failure);
 

@@ -80,7 +80,7 @@ void Workload::run(BoxDriver& box, int steps) {
 
 Contents Workload::contentsAfter(std::size_t frameCount) const {
   Contents contents;
-  for (std::size_t i = 0; i < frameCount; ++i) apply(contents, *inFile_[i]);
+  for (std::size_t i = 0; i < frameCount; ++i) applyFrame(contents, *inFile_[i]);
   return contents;
 }
 

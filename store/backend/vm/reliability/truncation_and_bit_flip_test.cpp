@@ -1,0 +1,98 @@
+// A box file cut at every length, and a small box file with every single bit flipped, must open
+// with exactly the frames before the damage, never with a wrong value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "store/backend/vm/reliability/box_driver.h"
+#include "store/backend/vm/reliability/workload.h"
+#include "store/io/file.h"
+#include "store/io/test_directory.h"
+
+namespace tessel::reliability {
+namespace {
+
+class DamagedFileTest : public ::testing::Test {
+ protected:
+  // Writes a box file with the workload and answers its bytes.
+  Bytes writeBox(Workload& workload, int steps) {
+    BoxDriver box(loop, registry, dir.path(), "source");
+    box.open();
+    workload.run(box, steps);
+    EXPECT_EQ(failureOf(box.close()), "");
+    Bytes bytes = io::readWholeFile(dir.file("source.tessel"));
+    // The workload's account of the file must tile it exactly.
+    std::int64_t end = 0;
+    for (const FramePtr& frame : workload.framesInFile()) {
+      EXPECT_EQ(frame->offset, end);
+      end += *frame->length;
+    }
+    EXPECT_EQ(end, static_cast<std::int64_t>(bytes.size()));
+    return bytes;
+  }
+
+  // Opens `bytes` as a box file; answers what it loads and the file's length afterwards.
+  std::pair<Contents, std::int64_t> open(const Bytes& bytes, std::string* output) {
+    {
+      io::File f = io::File::open(dir.file("damaged.tessel"), io::File::Mode::WriteTruncate);
+      f.writeAll(bytes.data(), bytes.size());
+      f.close();
+    }
+    BoxDriver box(loop, registry, dir.path(), "damaged");
+    testing::internal::CaptureStdout();
+    box.open();
+    *output = testing::internal::GetCapturedStdout();
+    Contents contents = box.contents();
+    EXPECT_EQ(failureOf(box.close()), "");
+    return {contents, static_cast<std::int64_t>(io::readWholeFile(dir.file("damaged.tessel")).size())};
+  }
+
+  async::EventLoop loop;
+  io::TestDirectory dir;
+  TypeRegistryImpl registry;
+};
+
+TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
+  for (std::uint32_t seed : {1u, 2u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Workload workload(seed);
+    const Bytes full = writeBox(workload, 24);
+    const auto& frames = workload.framesInFile();
+    std::size_t whole = 0;  // frames wholly before the cut
+    std::int64_t boundary = 0;
+    for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+      while (whole < frames.size() && frames[whole]->offset + *frames[whole]->length <= static_cast<std::int64_t>(cut)) {
+        boundary = frames[whole]->offset + *frames[whole]->length;
+        ++whole;
+      }
+      std::string output;
+      const auto [contents, length] = open(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)), &output);
+      ASSERT_EQ(contents, workload.contentsAfter(whole)) << "cut at " << cut;
+      ASSERT_EQ(length, boundary) << "cut at " << cut;
+      ASSERT_EQ(output, boundary == static_cast<std::int64_t>(cut) ? "" : "Recovering corrupted box.\n") << "cut at " << cut;
+    }
+  }
+}
+
+TEST_F(DamagedFileTest, EverySingleBitFlipRecoversCleanly) {
+  Workload workload(7);
+  const Bytes good = writeBox(workload, 4);
+  ASSERT_LT(good.size(), 500u) << "keep the file small: every bit is tried";
+  const auto& frames = workload.framesInFile();
+  for (std::size_t byte = 0; byte < good.size(); ++byte) {
+    std::size_t hit = 0;  // the frame holding this byte
+    while (frames[hit]->offset + *frames[hit]->length <= static_cast<std::int64_t>(byte)) ++hit;
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes flipped = good;
+      flipped[byte] ^= static_cast<std::uint8_t>(1 << bit);
+      std::string output;
+      const auto [contents, length] = open(flipped, &output);
+      ASSERT_EQ(contents, workload.contentsAfter(hit)) << "byte " << byte << " bit " << bit;
+      ASSERT_EQ(length, frames[hit]->offset) << "byte " << byte << " bit " << bit;
+      ASSERT_EQ(output, "Recovering corrupted box.\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessel::reliability
