@@ -40,16 +40,19 @@ double memoryMiB(const std::string& field) {
 // The share of one core the process used between two points in time.
 struct CpuWindow {
   double percent = 0;
+  double framesPerSecond = 0;
 };
 
-CpuWindow measureCpu(Clock::time_point from, Clock::time_point to) {
+CpuWindow measureCpu(PlumeViewControllerRef controller, Clock::time_point from, Clock::time_point to) {
   std::this_thread::sleep_until(from);
   const double cpu0 = processCpuSeconds();
+  const auto frames0 = PlumeViewControllerFramesShown(controller);
   const auto wall0 = Clock::now();
   std::this_thread::sleep_until(to);
   const double cpu1 = processCpuSeconds();
+  const auto frames1 = PlumeViewControllerFramesShown(controller);
   const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-  return {100.0 * (cpu1 - cpu0) / wall};
+  return {100.0 * (cpu1 - cpu0) / wall, static_cast<double>(frames1 - frames0) / wall};
 }
 
 }  // namespace
@@ -79,8 +82,8 @@ int main() {
     figures.firstFrameMs = PlumeViewControllerWaitForFirstFrame(controller, 30000);
     const auto start = Clock::now();
     // The sweep runs for five seconds from the first frame; stillness follows.
-    figures.sweep = measureCpu(start + std::chrono::milliseconds(500), start + std::chrono::milliseconds(4500));
-    figures.idle = measureCpu(start + std::chrono::milliseconds(6000), start + std::chrono::milliseconds(9500));
+    figures.sweep = measureCpu(controller, start + std::chrono::milliseconds(500), start + std::chrono::milliseconds(4500));
+    figures.idle = measureCpu(controller, start + std::chrono::milliseconds(6000), start + std::chrono::milliseconds(9500));
     figures.rssMiB = memoryMiB("VmRSS");
     figures.peakMiB = memoryMiB("VmHWM");
   });
@@ -90,8 +93,10 @@ int main() {
 
   std::printf("engine, 1280x720 window, %s\n", std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "x11");
   std::printf("  %-40s %8.1f ms\n", "time to first frame", figures.firstFrameMs);
-  std::printf("  %-40s %8.1f %% of one core (goal <= 15)\n", "CPU while one sweep animates", figures.sweep.percent);
-  std::printf("  %-40s %8.1f %% of one core (must be 0)\n", "CPU while idle", figures.idle.percent);
+  std::printf("  %-40s %8.1f %% of one core (goal <= 15), %.1f frames/s\n", "CPU while one sweep animates",
+              figures.sweep.percent, figures.sweep.framesPerSecond);
+  std::printf("  %-40s %8.1f %% of one core (must be 0), %.1f frames/s\n", "CPU while idle", figures.idle.percent,
+              figures.idle.framesPerSecond);
   std::printf("  %-40s %8.1f MiB (peak %.1f MiB)\n", "resident memory", figures.rssMiB, figures.peakMiB);
   return result;
 }

@@ -32,10 +32,11 @@ struct Result {
 // window loop would.
 Result call(Services& services, PlatformQueue& platform, PlumeService service, std::string args = {}) {
   struct State {
+    explicit State(PlatformQueue& queue) : platform(queue) {}
     PlatformQueue& platform;
     std::mutex mutex;
     std::optional<Result> result;
-  } state{platform};
+  } state(platform);
   services.call(service, std::vector<std::uint8_t>(args.begin(), args.end()),
                 PlumeCompletion{[](void* self, std::uint32_t status, const std::uint8_t* data, std::size_t size) {
                                   auto& s = *static_cast<State*>(self);

@@ -57,7 +57,9 @@ TEST(ShaperWireTest, EveryCallRoundTrips) {
 
 TEST(ShaperWireTest, MalformedMessagesAreRefused) {
   EchoShaper shaper;
-  auto request = encodeMeasure(ui::TextBlock{.text = "abc"});
+  ui::TextBlock block;
+  block.text = "abc";
+  auto request = encodeMeasure(block);
   request.pop_back();
   EXPECT_THROW(answerShaping(shaper, request), WireError);
   EXPECT_THROW(answerShaping(shaper, std::vector<std::uint8_t>{0x7f}), WireError);

@@ -67,6 +67,10 @@ double PlumeViewControllerFirstFrameMilliseconds(PlumeViewControllerRef controll
   return delay ? std::chrono::duration<double, std::milli>(*delay).count() : -1;
 }
 
+uint64_t PlumeViewControllerFramesShown(PlumeViewControllerRef controller) {
+  return controller != nullptr ? controller->framesShown() : 0;
+}
+
 double PlumeViewControllerWaitForFirstFrame(PlumeViewControllerRef controller, int timeout_ms) {
   if (controller == nullptr) return -1;
   controller->waitForFirstFrame(std::chrono::milliseconds(timeout_ms));

@@ -137,6 +137,7 @@ void PlumeViewController::showNewestFrame() {
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_UpdateWindowSurface(view.window);
+    ++framesShown_;
     if (firstFrameNs_ < 0) {
       {
         std::lock_guard lock(firstFrameMutex_);

@@ -40,6 +40,7 @@ struct PlumeViewController final : plume::AppRunner::Backend {
 
   // The time from the start of construction to the first frame on screen.
   std::optional<std::chrono::steady_clock::duration> firstFrameDelay() const;
+  std::uint64_t framesShown() const { return framesShown_; }
   // Any thread but the platform thread. Returns early when the loop ends without a frame.
   void waitForFirstFrame(std::chrono::milliseconds timeout);
 
@@ -62,6 +63,7 @@ struct PlumeViewController final : plume::AppRunner::Backend {
 
   const std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
   std::atomic<std::int64_t> firstFrameNs_{-1};
+  std::atomic<std::uint64_t> framesShown_{0};
   std::mutex firstFrameMutex_;
   std::condition_variable firstFrameShown_;
   bool loopEnded_ = false;  // guarded by firstFrameMutex_

@@ -71,6 +71,9 @@ PLUME_EXPORT int PlumeViewControllerRunLoop(PlumeViewControllerRef controller);
 // screen, in milliseconds; negative before the first frame. For benchmarks.
 PLUME_EXPORT double PlumeViewControllerFirstFrameMilliseconds(PlumeViewControllerRef controller);
 
+// How many frames the view has shown so far. For benchmarks.
+PLUME_EXPORT uint64_t PlumeViewControllerFramesShown(PlumeViewControllerRef controller);
+
 // Blocks the calling thread (any but the platform thread, which shows the frame) until the first
 // frame is on screen or `timeout_ms` passed; returns PlumeViewControllerFirstFrameMilliseconds.
 // For tools that act once the window shows something (screenshots, benchmarks).
