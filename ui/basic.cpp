@@ -52,6 +52,8 @@ class AlignNode : public SingleChildNode<Align> {
 };
 
 class ContainerNode : public SingleChildNode<Container> {
+  bool hitTestSelf() override { return desc().color.alpha() != 0; }
+
   Size performLayout(const Constraints& outer) override {
     const Container& d = desc();
     Constraints c = outer.deflate(d.margin);

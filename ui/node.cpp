@@ -46,9 +46,9 @@ bool Node::hitTest(Point point, std::vector<Node*>& path) {
   if (!globalRect_.contains(point)) return false;
   std::vector<Node*> children;
   forEachChild([&](Node& child) { children.push_back(&child); });
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    if ((*it)->hitTest(point, path)) break;
-  }
+  bool childHit = false;
+  for (auto it = children.rbegin(); it != children.rend() && !childHit; ++it) childHit = (*it)->hitTest(point, path);
+  if (!childHit && !hitTestSelf()) return false;
   path.push_back(this);
   return true;
 }

@@ -127,8 +127,13 @@ class Node {
   void paint(PaintContext& context, Point origin);
   Rect globalRect() const { return globalRect_; }
 
-  // Collects the nodes under an absolute point, deepest first; false when the point misses.
+  // Collects the nodes under an absolute point, deepest first. A node is hit when the point is
+  // inside it and either one of its children is hit or it takes hits itself; only the topmost
+  // hit child counts (a later sibling paints over an earlier one).
   virtual bool hitTest(Point point, std::vector<Node*>& path);
+  // Whether the node takes a hit on its own area: gesture targets, surfaces and glyphs do,
+  // empty layout boxes do not (so they never block what lies below them).
+  virtual bool hitTestSelf() { return gestureTarget() != nullptr; }
   virtual GestureTarget* gestureTarget() { return nullptr; }
   virtual FocusTarget* focusTarget() { return nullptr; }
 

@@ -308,7 +308,8 @@ void Runtime::handlePointer(const PointerEvent& e) {
       }
       endPress();
       if (tapped != nullptr && tapped->mounted()) tapped->gestureTarget()->onTap(e.position);
-      updateHover(hitTest(e.position));
+      // A lifted finger hovers nothing; a mouse goes on hovering where it was released.
+      if (e.kind == PointerKind::Mouse) updateHover(hitTest(e.position));
       return;
     }
     case PointerPhase::Cancel: {

@@ -27,6 +27,7 @@ std::string utf8(char32_t c) {
 namespace {
 
 class TextNode : public Node {
+  bool hitTestSelf() override { return true; }
   Size performLayout(const Constraints& c) override {
     const Text& t = widget_.as<Text>();
     block_ = TextBlock{.text = t.text,
@@ -43,6 +44,7 @@ class TextNode : public Node {
 };
 
 class IconNode : public Node {
+  bool hitTestSelf() override { return true; }
   Size performLayout(const Constraints&) override {
     const Icon& i = widget_.as<Icon>();
     block_ = TextBlock{.text = utf8(i.icon.codepoint), .font = {.family = FontFamily::Icons, .size = i.size}};

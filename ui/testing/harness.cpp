@@ -8,6 +8,7 @@
 #include "ui/runtime.h"
 #include "ui/sweep_text.h"
 #include "ui/text.h"
+#include "ui/tooltip.h"
 
 namespace ui::testing {
 
@@ -17,6 +18,12 @@ Finder byText(std::string text) {
     if (w.is<Text>()) return w.as<Text>().text == text;
     if (w.is<ColorSweepText>()) return w.as<ColorSweepText>().text == text;
     return false;
+  };
+}
+
+Finder byTooltip(std::string message) {
+  return [message = std::move(message)](const Node& n) {
+    return n.widget().is<Tooltip>() && n.widget().as<Tooltip>().message == message;
   };
 }
 
@@ -72,6 +79,13 @@ async::Future<void> Harness::setPreferredOrientations(std::vector<Orientation> l
   return async::Future<void>::ready();
 }
 
+bool Harness::painted(const std::string& text) const {
+  for (const DisplayOp& op : DisplayListReader::decode(lastFrame_.bytes())) {
+    if (const auto* t = std::get_if<op::Text>(&op); t != nullptr && t->block.text == text) return true;
+  }
+  return false;
+}
+
 void Harness::pump(Duration elapsed) {
   now_ += elapsed;
   loop_->runUntilIdle();
@@ -121,10 +135,11 @@ void Harness::tapAt(Point point, std::uint8_t button) {
 }
 
 void Harness::longPress(const Finder& finder) {
+  // A long-press is a touch gesture: the finger leaves nothing hovered behind.
   Point at = rectOf(finder).center();
-  send(PointerEvent{.phase = PointerPhase::Down, .position = at});
+  send(PointerEvent{.phase = PointerPhase::Down, .position = at, .kind = PointerKind::Touch});
   pump(Runtime::kLongPressDelay + std::chrono::milliseconds(50));
-  send(PointerEvent{.phase = PointerPhase::Up, .position = at});
+  send(PointerEvent{.phase = PointerPhase::Up, .position = at, .kind = PointerKind::Touch});
 }
 
 void Harness::hover(const Finder& finder) { hoverAt(rectOf(finder).center()); }

@@ -29,7 +29,7 @@ namespace ui::testing {
 // Picks nodes of the current tree.
 using Finder = std::function<bool(const Node&)>;
 Finder byText(std::string text);       // a Text, a ColorSweepText or a text field showing it
-Finder byTooltip(std::string message);  // the child area of a Tooltip
+Finder byTooltip(std::string message);  // a Tooltip (its area is its child's)
 Finder byIcon(IconData icon);
 Finder byKey(Key key);
 template <class W>
@@ -63,6 +63,8 @@ class Harness : public Host {
   async::EventLoop::TimePoint now() const { return now_; }
   std::size_t framesPresented() const { return framesPresented_; }
   const DisplayList& lastFrame() const { return lastFrame_; }
+  // Whether the last frame drew this exact text (tooltips and other painted-only labels).
+  bool painted(const std::string& text) const;
   Runtime& runtime() const;
 
   void resize(Size window, float scale = 1);
@@ -77,6 +79,7 @@ class Harness : public Host {
   // Acting; each runs the resulting work and frame.
   void tap(const Finder& finder);
   void tapAt(Point point, std::uint8_t button = 1);
+  // With a finger (touch), as long-presses are made.
   void longPress(const Finder& finder);
   void hover(const Finder& finder);
   void hoverAt(Point point);
