@@ -31,6 +31,9 @@ class Engine {
   virtual std::size_t getEach(const std::vector<std::uint32_t>& keys) = 0;
   // Rewrites the store without its dead data.
   virtual void compact() = 0;
+  // Leaves in `dir` a closed store holding `entries` written twice, so that half of what was
+  // written is dead. By default through the engine's own batches.
+  virtual void writeTwice(const std::string& dir, const std::vector<Entry>& entries);
   // Bytes the store occupies on disk.
   virtual std::int64_t diskBytes(const std::string& dir) const;
 };

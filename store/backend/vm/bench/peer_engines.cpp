@@ -21,6 +21,13 @@ std::int64_t Engine::diskBytes(const std::string& dir) const {
   return total;
 }
 
+void Engine::writeTwice(const std::string& dir, const std::vector<Entry>& entries) {
+  open(dir);
+  putBatches(entries, 1000);
+  putBatches(entries, 1000);
+  close();
+}
+
 namespace {
 
 std::string keyBytes(std::uint32_t key) {

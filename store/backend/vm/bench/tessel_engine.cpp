@@ -1,0 +1,106 @@
+// Tessel in the store benchmark, used as the application uses it: one store on the UI loop,
+// every write awaited by a coroutine before the next one starts.
+#include <memory>
+
+#include "async/event_loop.h"
+#include "async/future.h"
+#include "store/backend/vm/backend_manager.h"
+#include "store/backend/vm/bench/engine.h"
+#include "store/binary/binary_writer_impl.h"
+#include "store/io/file.h"
+#include "store/tessel.h"
+
+namespace tessel::bench {
+namespace {
+
+async::Future<void> putOneByOne(Box* box, const std::vector<Entry>* entries) {
+  for (const auto& [key, value] : *entries) {
+    co_await box->put(Key(key), Value::bytes(Bytes(value.begin(), value.end())));
+  }
+}
+
+async::Future<void> putInBatches(Box* box, const std::vector<Entry>* entries, std::size_t batchSize) {
+  for (std::size_t i = 0; i < entries->size(); i += batchSize) {
+    std::vector<std::pair<Key, Value>> batch;
+    batch.reserve(batchSize);
+    for (std::size_t j = i; j < std::min(entries->size(), i + batchSize); ++j) {
+      const auto& [key, value] = (*entries)[j];
+      batch.emplace_back(Key(key), Value::bytes(Bytes(value.begin(), value.end())));
+    }
+    co_await box->putAll(std::move(batch));
+  }
+}
+
+// Runs the loop until the future completes (the loop sleeps while the disk works).
+template <class T>
+decltype(auto) runUntil(async::EventLoop& loop, const async::Future<T>& future) {
+  if (!future.isReady()) {
+    future.subscribe(loop.ref(), [&loop](const async::Future<T>&) { loop.stop(); });
+    loop.run();
+  }
+  return future.get();
+}
+
+class TesselEngine final : public Engine {
+ public:
+  std::string name() const override { return "Tessel"; }
+
+  void open(const std::string& dir) override {
+    store_ = std::make_unique<TesselImpl>([] { return std::make_shared<BackendManager>(BackendManager::select()); });
+    store_->init(dir);
+    const async::Future<std::shared_ptr<Box>> opening = store_->openBox("bench");
+    box_ = runUntil(loop_, opening);
+  }
+  void close() override {
+    box_.reset();
+    if (store_) {
+      const async::Future<void> done = store_->close();
+      runUntil(loop_, done);
+    }
+    store_.reset();
+  }
+  void putEach(const std::vector<Entry>& entries) override {
+    const async::Future<void> done = putOneByOne(box_.get(), &entries);
+    runUntil(loop_, done);
+  }
+  void putBatches(const std::vector<Entry>& entries, std::size_t batchSize) override {
+    const async::Future<void> done = putInBatches(box_.get(), &entries, batchSize);
+    runUntil(loop_, done);
+  }
+  std::size_t getEach(const std::vector<std::uint32_t>& keys) override {
+    std::size_t total = 0;
+    for (std::uint32_t k : keys) {
+      const Value v = box_->get(Key(k));
+      if (!v.isNull()) total += v.asBytes().size();
+    }
+    return total;
+  }
+  void compact() override {
+    const async::Future<void> done = box_->compact();
+    runUntil(loop_, done);
+  }
+
+  // Written as frames straight into the box file: through the box, its compaction strategy
+  // would compact long before half the file were dead.
+  void writeTwice(const std::string& dir, const std::vector<Entry>& entries) override {
+    TypeRegistryImpl registry;
+    BinaryWriterImpl writer(registry);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& [key, value] : entries) writer.writeFrame(Frame(Key(key), Value::bytes(Bytes(value.begin(), value.end()))));
+    }
+    io::File file = io::File::open(dir + BackendManager::select().separator() + "bench.tessel", io::File::Mode::WriteTruncate);
+    file.writeAll(writer.toBytes().data(), writer.toBytes().size());
+    file.close();
+  }
+
+ private:
+  async::EventLoop loop_;
+  std::unique_ptr<TesselImpl> store_;
+  std::shared_ptr<Box> box_;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> makeTesselEngine() { return std::make_unique<TesselEngine>(); }
+
+}  // namespace tessel::bench
