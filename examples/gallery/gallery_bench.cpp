@@ -1,0 +1,108 @@
+// The list screen at 1280 x 720 with 1000 sentence rows: the cost of a frame from nothing
+// (build, layout and paint of the rows that show), of its raster, and of a scrolled frame.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "examples/gallery/gallery.h"
+#include "plume/raster/raster.h"
+#include "ui/list_tile.h"
+#include "ui/runtime.h"
+
+namespace {
+
+constexpr ui::Size kWindow{1280, 720};
+
+class BenchHost : public ui::Host {
+ public:
+  async::EventLoop& loop() override { return loop_; }
+  ui::WindowMetrics windowMetrics() const override { return {kWindow, 1}; }
+  void present(ui::DisplayList frame) override { frame_ = std::move(frame); }
+  ui::TextShaper& textShaper() override { return raster().shaper(); }
+  async::Future<std::optional<std::string>> clipboardText() override {
+    return async::Future<std::optional<std::string>>::ready(std::nullopt);
+  }
+  async::Future<void> setClipboardText(std::string) override { return async::Future<void>::ready(); }
+  async::Future<void> setWakeLock(bool) override { return async::Future<void>::ready(); }
+  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation>) override {
+    return async::Future<void>::ready();
+  }
+  void setWindowTitle(std::string_view) override {}
+
+  static plume::raster::Raster& raster() {
+    static plume::raster::Raster instance(PLUME_FONTS_DIR);
+    return instance;
+  }
+  const ui::DisplayList& frame() const { return frame_; }
+
+ private:
+  async::EventLoop loop_;
+  ui::DisplayList frame_;
+};
+
+std::size_t rowsBuilt(ui::Node& root) {
+  std::size_t n = 0;
+  std::function<void(ui::Node&)> walk = [&](ui::Node& node) {
+    if (node.widget().is<ui::ListTile>()) ++n;
+    node.forEachChild(walk);
+  };
+  walk(root);
+  return n;
+}
+
+double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_ListScreenFirstFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindow.width * kWindow.height));
+  double build = 0, raster = 0;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    BenchHost host;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto view = ui::runApp(host, gallery::buildSentenceList(1000));
+    host.loop().runUntilIdle();
+    const auto t1 = std::chrono::steady_clock::now();
+    BenchHost::raster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
+                             1280 * 4);
+    const auto t2 = std::chrono::steady_clock::now();
+    build += ms(t1 - t0);
+    raster += ms(t2 - t1);
+    rows = rowsBuilt(*static_cast<ui::Runtime&>(*view).root());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_layout_paint_ms"] = build / n;
+  state.counters["raster_ms"] = raster / n;
+  state.counters["rows_built"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ListScreenFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ListScreenScrolledFrame(benchmark::State& state) {
+  BenchHost host;
+  auto view = ui::runApp(host, gallery::buildSentenceList(1000));
+  host.loop().runUntilIdle();
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindow.width * kWindow.height));
+  double frame = 0, raster = 0;
+  float direction = 1;
+  int step = 0;
+  for (auto _ : state) {
+    if (++step % 100 == 0) direction = -direction;  // wander back and forth within the list
+    const auto t0 = std::chrono::steady_clock::now();
+    view->handle(ui::PointerEvent{.phase = ui::PointerPhase::Wheel, .position = {640, 400}, .scroll = {0, 100 * direction}});
+    host.loop().runUntilIdle();
+    const auto t1 = std::chrono::steady_clock::now();
+    BenchHost::raster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
+                             1280 * 4);
+    const auto t2 = std::chrono::steady_clock::now();
+    frame += ms(t1 - t0);
+    raster += ms(t2 - t1);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_layout_paint_ms"] = frame / n;
+  state.counters["raster_ms"] = raster / n;
+}
+BENCHMARK(BM_ListScreenScrolledFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
