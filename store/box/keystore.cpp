@@ -12,13 +12,24 @@ bool KeyTransaction::adds(const Key& key) const { return std::find(added.begin()
 Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> notifier)
     : notifier_(std::move(notifier)), index_(comparator) {}
 
+FramePtr Keystore::store(const Key& key, const FramePtr& frame) {
+  FramePtr& slot = byKey_[key];
+  FramePtr previous = std::exchange(slot, frame);
+  index_.insert(key, frame);
+  return previous;
+}
+
+FramePtr Keystore::remove(const Key& key) {
+  auto it = byKey_.find(key);
+  if (it == byKey_.end()) return nullptr;
+  FramePtr previous = std::move(it->second);
+  byKey_.erase(it);
+  index_.delete_(key);
+  return previous;
+}
+
 FramePtr Keystore::insert(FramePtr frame, bool notify) {
-  FramePtr previous;
-  if (frame->deleted) {
-    if (auto removed = index_.delete_(frame->key)) previous = std::move(*removed);
-  } else {
-    if (auto replaced = index_.insert(frame->key, frame)) previous = std::move(*replaced);
-  }
+  FramePtr previous = frame->deleted ? remove(frame->key) : store(frame->key, frame);
   if (previous) ++deletedEntries_;
   if (notify && (!frame->deleted || previous)) notifier_->notify(*frame);
   return previous;
@@ -69,7 +80,7 @@ void Keystore::cancelTransaction() {
       }
     }
     if (!handedOver) {
-      index_.insert(key, frame);
+      store(key, frame);
       notifier_->notify(*frame);
     }
   }
@@ -93,7 +104,7 @@ void Keystore::cancelTransaction() {
       }
     }
     if (!mentioned && !replaced) {
-      index_.delete_(key);
+      remove(key);
       notifier_->notify(BoxEvent{key, std::nullopt});
     }
   }

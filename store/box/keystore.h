@@ -16,7 +16,9 @@
 //    `beginTransaction` answered true, in the order of the batches' writes: the oldest pending
 //    batch is always the one whose write has just completed. Calling either with nothing
 //    pending throws std::logic_error.
-//  - Lookups do not allocate.
+//  - Lookups do not allocate. They go through a hash table kept beside the skip list: a
+//    lookup then costs a few memory accesses instead of a walk over some forty nodes scattered
+//    in memory, while the skip list keeps the key order.
 
 #include <cstddef>
 #include <deque>
@@ -52,8 +54,11 @@ class Keystore {
   Keystore& operator=(const Keystore&) = delete;
 
   // The frame stored under `key`, or nullptr.
-  const FramePtr* get(const Key& key) const { return index_.get(key); }
-  bool containsKey(const Key& key) const { return index_.get(key) != nullptr; }
+  const FramePtr* get(const Key& key) const {
+    auto it = byKey_.find(key);
+    return it != byKey_.end() ? &it->second : nullptr;
+  }
+  bool containsKey(const Key& key) const { return byKey_.contains(key); }
   // The number of keys.
   std::size_t length() const noexcept { return index_.length(); }
 
@@ -88,8 +93,13 @@ class Keystore {
  private:
   using Index = IndexableSkipList<Key, FramePtr, KeyComparator>;
 
+  // Both structures change together, only through these two.
+  FramePtr store(const Key& key, const FramePtr& frame);
+  FramePtr remove(const Key& key);
+
   std::unique_ptr<ChangeNotifier> notifier_;
   Index index_;
+  std::unordered_map<Key, FramePtr, KeyHash> byKey_;
   std::deque<KeyTransaction> transactions_;
   std::size_t deletedEntries_ = 0;
 };
