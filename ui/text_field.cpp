@@ -94,9 +94,9 @@ class TextFieldNode : public Node, public GestureTarget, public FocusTarget {
       }
     }
     if (controller().text().empty() && !d.hint.empty()) {
-      context.list.add(op::Text{.origin = text,
-                                .block = {.text = d.hint, .font = d.style.font(), .maxWidth = block_.maxWidth},
-                                .colors = {Color{0x61000000}}});
+      TextBlock hint = block_;
+      hint.text = d.hint;
+      context.list.add(op::Text{.origin = text, .block = std::move(hint), .colors = {Color{0x61000000}}});
     } else {
       context.list.add(op::Text{.origin = text, .block = block_, .colors = {d.style.color}});
     }

@@ -1,7 +1,10 @@
 // The list screen at 1280 x 720 with 1000 sentence rows: the cost of a frame from nothing
-// (build, layout and paint of the rows that show), of its raster, and of a scrolled frame.
+// (build, layout and paint of the rows that show), of its raster, and of a scrolled frame, in
+// CPU milliseconds of the UI thread.
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 
@@ -51,7 +54,17 @@ std::size_t rowsBuilt(ui::Node& root) {
   return n;
 }
 
-double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The UI thread's own CPU time: the machine may be shared, and wall time would count the others.
+struct CpuClock {
+  using duration = std::chrono::nanoseconds;
+  static duration now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+};
+
+double ms(CpuClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_ListScreenFirstFrame(benchmark::State& state) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindow.width * kWindow.height));
@@ -59,13 +72,13 @@ void BM_ListScreenFirstFrame(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     BenchHost host;
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = CpuClock::now();
     auto view = ui::runApp(host, gallery::buildSentenceList(1000));
     host.loop().runUntilIdle();
-    const auto t1 = std::chrono::steady_clock::now();
+    const auto t1 = CpuClock::now();
     BenchHost::raster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
                              1280 * 4);
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t2 = CpuClock::now();
     build += ms(t1 - t0);
     raster += ms(t2 - t1);
     rows = rowsBuilt(*static_cast<ui::Runtime&>(*view).root());
@@ -87,13 +100,13 @@ void BM_ListScreenScrolledFrame(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     if (++step % 100 == 0) direction = -direction;  // wander back and forth within the list
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = CpuClock::now();
     view->handle(ui::PointerEvent{.phase = ui::PointerPhase::Wheel, .position = {640, 400}, .scroll = {0, 100 * direction}});
     host.loop().runUntilIdle();
-    const auto t1 = std::chrono::steady_clock::now();
+    const auto t1 = CpuClock::now();
     BenchHost::raster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
                              1280 * 4);
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t2 = CpuClock::now();
     frame += ms(t1 - t0);
     raster += ms(t2 - t1);
   }
