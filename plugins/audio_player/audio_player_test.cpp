@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 TEST(AudioPlayerTest, PlaysRealClipsAndCompletesOnlyThoseThatPlayToTheirEnd) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const fs::path base = fs::temp_directory_path() / "audio_player_test";
+  const fs::path base = fs::temp_directory_path() / ("audio_player_test_" + std::to_string(std::random_device{}()));
   fs::remove_all(base);
   fs::create_directories(base / "bundle/assets");
   fs::create_directory_symlink(PLUME_FONTS_DIR, base / "bundle/fonts");

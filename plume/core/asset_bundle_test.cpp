@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,8 +16,8 @@ namespace fs = std::filesystem;
 class AssetBundleTest : public testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() / ("plume_assets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Unique per run: other test processes may use the temporary folder at the same time.
+    base_ = fs::temp_directory_path() / ("plume_assets_" + std::to_string(std::random_device{}()));
     fs::remove_all(base_);
     fs::create_directories(base_ / "bundle/assets/pub");
     fs::create_directories(base_ / "outside");

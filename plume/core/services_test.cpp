@@ -30,7 +30,7 @@ struct Result {
 
 // Calls a service and waits for its completion, running the platform queue meanwhile as the
 // window loop would.
-Result call(Services& services, PlatformQueue& platform, PlumeService service, std::string args = {}) {
+Result call(Services& services, PlatformQueue& platform, std::uint32_t service, std::string args = {}) {
   struct State {
     explicit State(PlatformQueue& queue) : platform(queue) {}
     PlatformQueue& platform;
@@ -88,14 +88,14 @@ TEST_F(ServicesTest, OrientationsAreRecorded) {
 
 TEST_F(ServicesTest, FailuresCarryTheirReason) {
   const struct {
-    PlumeService service;
+    std::uint32_t service;
     std::string args;
     std::string message;
   } cases[] = {
       {PLUME_SERVICE_READ_ASSET, "../secret", "leaves the bundle"},
       {PLUME_SERVICE_READ_ASSET, "assets/none.mp3", "is missing"},
       {PLUME_SERVICE_WAKE_LOCK, "", "one byte"},
-      {static_cast<PlumeService>(99), "", "unknown service 99"},
+      {99, "", "unknown service 99"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

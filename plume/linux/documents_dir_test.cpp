@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <fstream>
 
 namespace plume {
@@ -30,7 +32,7 @@ TEST(DocumentsDirTest, UserDirsEntriesResolveAgainstHome) {
 }
 
 TEST(DocumentsDirTest, FolderIsCreatedWithOrWithoutUserDirs) {
-  const fs::path home = fs::temp_directory_path() / "plume_documents_dir_test";
+  const fs::path home = fs::temp_directory_path() / ("plume_documents_" + std::to_string(std::random_device{}()));
   fs::remove_all(home);
   fs::create_directories(home);
 

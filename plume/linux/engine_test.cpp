@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +23,7 @@ class EngineTest : public testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("LIRRA_SCALE", "1", 1);
-    base_ = fs::temp_directory_path() /
-            (std::string("plume_engine_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    base_ = fs::temp_directory_path() / ("plume_engine_" + std::to_string(std::random_device{}()));
     fs::remove_all(base_);
     fs::create_directories(base_ / "bundle");
     fs::create_directory_symlink(PLUME_FONTS_DIR, base_ / "bundle/fonts");
