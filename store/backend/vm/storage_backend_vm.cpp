@@ -191,7 +191,6 @@ StorageBackendVm::~StorageBackendVm() = default;
 async::Future<void> StorageBackendVm::open() { return openHandles(state_.get()); }
 
 const std::string& StorageBackendVm::path() const { return state_->boxPath; }
-const std::string& StorageBackendVm::lockPath() const { return state_->lockPath; }
 std::int64_t StorageBackendVm::writeOffset() const { return state_->writeOffset; }
 
 std::string StorageBackendVm::compactionPathOf(const std::string& boxPath) {

@@ -40,7 +40,6 @@ class StorageBackendVm final : public StorageBackend {
   async::Future<void> open();
 
   const std::string& path() const override;
-  const std::string& lockPath() const;
 
   // Takes the lock (failing at once when another holder has it), loads the box file into
   // `keystore` and cuts off a damaged tail ("Recovering corrupted box." on standard output).

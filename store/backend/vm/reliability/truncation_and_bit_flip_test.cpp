@@ -2,6 +2,7 @@
 // with exactly the frames before the damage, never with a wrong value.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "store/backend/vm/reliability/box_driver.h"
@@ -11,6 +12,40 @@
 
 namespace tessel::reliability {
 namespace {
+
+// Gathers what thousands of opens write to standard output, and counts their recovery lines;
+// anything else written meanwhile (a failure's message) is passed on when it ends.
+class ConsoleCounter {
+ public:
+  ConsoleCounter() { testing::internal::CaptureStdout(); }
+  ~ConsoleCounter() { finish(); }
+
+  // How many "Recovering corrupted box." lines were written.
+  std::size_t finish() {
+    if (done_) return recoveries_;
+    done_ = true;
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::string rest;
+    std::size_t start = 0;
+    while (start < out.size()) {
+      std::size_t end = out.find('\n', start);
+      if (end == std::string::npos) end = out.size();
+      const std::string line = out.substr(start, end - start);
+      if (line == "Recovering corrupted box.") {
+        ++recoveries_;
+      } else {
+        rest += line + "\n";
+      }
+      start = end + 1;
+    }
+    std::fputs(rest.c_str(), stdout);
+    return recoveries_;
+  }
+
+ private:
+  bool done_ = false;
+  std::size_t recoveries_ = 0;
+};
 
 class DamagedFileTest : public ::testing::Test {
  protected:
@@ -32,16 +67,14 @@ class DamagedFileTest : public ::testing::Test {
   }
 
   // Opens `bytes` as a box file; answers what it loads and the file's length afterwards.
-  std::pair<Contents, std::int64_t> open(const Bytes& bytes, std::string* output) {
+  std::pair<Contents, std::int64_t> open(const Bytes& bytes) {
     {
       io::File f = io::File::open(dir.file("damaged.tessel"), io::File::Mode::WriteTruncate);
       f.writeAll(bytes.data(), bytes.size());
       f.close();
     }
     BoxDriver box(loop, registry, dir.path(), "damaged");
-    testing::internal::CaptureStdout();
     box.open();
-    *output = testing::internal::GetCapturedStdout();
     Contents contents = box.contents();
     EXPECT_EQ(failureOf(box.close()), "");
     return {contents, static_cast<std::int64_t>(io::readWholeFile(dir.file("damaged.tessel")).size())};
@@ -60,17 +93,19 @@ TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
     const auto& frames = workload.framesInFile();
     std::size_t whole = 0;  // frames wholly before the cut
     std::int64_t boundary = 0;
+    std::size_t damagedCuts = 0;
+    ConsoleCounter console;
     for (std::size_t cut = 0; cut <= full.size(); ++cut) {
       while (whole < frames.size() && frames[whole]->offset + *frames[whole]->length <= static_cast<std::int64_t>(cut)) {
         boundary = frames[whole]->offset + *frames[whole]->length;
         ++whole;
       }
-      std::string output;
-      const auto [contents, length] = open(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)), &output);
+      const auto [contents, length] = open(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
       ASSERT_EQ(contents, workload.contentsAfter(whole)) << "cut at " << cut;
       ASSERT_EQ(length, boundary) << "cut at " << cut;
-      ASSERT_EQ(output, boundary == static_cast<std::int64_t>(cut) ? "" : "Recovering corrupted box.\n") << "cut at " << cut;
+      if (boundary != static_cast<std::int64_t>(cut)) ++damagedCuts;
     }
+    EXPECT_EQ(console.finish(), damagedCuts) << "one recovery line for each cut inside a frame, none otherwise";
   }
 }
 
@@ -79,19 +114,19 @@ TEST_F(DamagedFileTest, EverySingleBitFlipRecoversCleanly) {
   const Bytes good = writeBox(workload, 4);
   ASSERT_LT(good.size(), 500u) << "keep the file small: every bit is tried";
   const auto& frames = workload.framesInFile();
+  ConsoleCounter console;
   for (std::size_t byte = 0; byte < good.size(); ++byte) {
     std::size_t hit = 0;  // the frame holding this byte
     while (frames[hit]->offset + *frames[hit]->length <= static_cast<std::int64_t>(byte)) ++hit;
     for (int bit = 0; bit < 8; ++bit) {
       Bytes flipped = good;
       flipped[byte] ^= static_cast<std::uint8_t>(1 << bit);
-      std::string output;
-      const auto [contents, length] = open(flipped, &output);
+      const auto [contents, length] = open(flipped);
       ASSERT_EQ(contents, workload.contentsAfter(hit)) << "byte " << byte << " bit " << bit;
       ASSERT_EQ(length, frames[hit]->offset) << "byte " << byte << " bit " << bit;
-      ASSERT_EQ(output, "Recovering corrupted box.\n");
     }
   }
+  EXPECT_EQ(console.finish(), good.size() * 8) << "every flip is a damaged tail";
 }
 
 }  // namespace
