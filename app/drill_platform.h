@@ -1,0 +1,78 @@
+#pragma once
+// What the drill needs from the platform, as narrow interfaces so that tests can replace each one:
+// the audio player, the asset bundle, the device services (clipboard, wake lock, orientations)
+// and the random draws. Everything is called on the UI thread; futures complete there too.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "async/future.h"
+#include "ui/host.h"
+
+namespace lirra {
+
+// Plays one asset clip at a time.
+class ClipPlayer {
+ public:
+  virtual ~ClipPlayer() = default;
+
+  virtual async::Future<void> stop() = 0;
+  // Lets go of the current source.
+  virtual async::Future<void> release() = 0;
+  // Empties the player's cache of asset copies, if it keeps one.
+  virtual async::Future<void> clearCache() = 0;
+  // `path` is relative to the asset root "assets/"; fails when there is no such asset.
+  virtual async::Future<void> setSourceAsset(std::string path) = 0;
+  // Starts (or continues) playing the source.
+  virtual async::Future<void> resume() = 0;
+  // `listener` runs on the UI thread once each time a clip plays to its end, never for a clip
+  // that was stopped or released. One listener; it lives as long as the player.
+  virtual void onComplete(std::function<void()> listener) = 0;
+  virtual async::Future<void> dispose() = 0;
+};
+
+// The shipped assets, by full bundle path ("assets/pub/0.txt").
+class AssetLoader {
+ public:
+  virtual ~AssetLoader() = default;
+  // The asset's bytes; fails when it does not exist.
+  virtual async::Future<std::string> load(std::string path) = 0;
+};
+
+class DeviceServices {
+ public:
+  virtual ~DeviceServices() = default;
+  // The clipboard's plain text, or nothing when it holds none.
+  virtual async::Future<std::optional<std::string>> clipboardText() = 0;
+  virtual async::Future<void> setClipboardText(std::string text) = 0;
+  virtual async::Future<void> setWakeLock(bool on) = 0;
+  virtual async::Future<void> setPreferredOrientations(std::vector<ui::Orientation> orientations) = 0;
+};
+
+// The device services of a toolkit host.
+class HostDeviceServices final : public DeviceServices {
+ public:
+  explicit HostDeviceServices(ui::Host& host) : host_(host) {}
+  async::Future<std::optional<std::string>> clipboardText() override { return host_.clipboardText(); }
+  async::Future<void> setClipboardText(std::string text) override { return host_.setClipboardText(std::move(text)); }
+  async::Future<void> setWakeLock(bool on) override { return host_.setWakeLock(on); }
+  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation> orientations) override {
+    return host_.setPreferredOrientations(std::move(orientations));
+  }
+
+ private:
+  ui::Host& host_;
+};
+
+// A source of uniform draws: `draw(k)` is an integer from 0 to k - 1. Each call of the factory
+// makes a fresh generator.
+using RandomDraw = std::function<std::int64_t(std::int64_t bound)>;
+using RandomSource = std::function<RandomDraw()>;
+
+// Fresh non-cryptographic generators seeded from the system.
+RandomSource systemRandomSource();
+
+}  // namespace lirra

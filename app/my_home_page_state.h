@@ -1,0 +1,181 @@
+#pragma once
+// MyHomePageState: the drill controller. It owns all run-time state of the sentence drill and
+// has one operation per user action or event: start-up and grade switching, the import of a
+// grade's sentence assets, the sentence lists, the playback step machine, the drill display's
+// buttons and the learning-record exchange. (The name drops the leading underscore of
+// `_MyHomePageState`: C++ reserves identifiers that begin with an underscore and a capital.)
+//
+// Everything runs on the UI thread. Operations that wait return a future and go on at each of
+// their waiting points; those the drill starts without waiting are detached, which drops their
+// failures. The controller is shared (make it with `create`): a running operation keeps it alive
+// until its next step, so steps that arrive after the page went away find a valid, disposed
+// controller. After `dispose` rebuild requests are ignored and an import stops at its next file.
+//
+// The screens read the public fields and call the operations; the page installs how a rebuild is
+// requested and how the exchange dialog is opened.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/drill_platform.h"
+#include "app/tessel_sentence.h"
+#include "async/future.h"
+#include "store/tessel_impl.h"
+#include "ui/color.h"
+#include "ui/text_editing.h"
+
+namespace lirra {
+
+using SentenceList = std::vector<std::shared_ptr<SentenceModel>>;
+
+// A record as a box value: the box holds this very object.
+inline tessel::Value boxValue(std::shared_ptr<SentenceModel> record) {
+  return tessel::Value(std::shared_ptr<tessel::Object>(std::move(record)));
+}
+
+struct DrillPlatform {
+  tessel::TesselImpl& store;
+  std::unique_ptr<ClipPlayer> player;
+  std::shared_ptr<AssetLoader> assets;
+  std::shared_ptr<DeviceServices> device;
+  RandomSource random = systemRandomSource();
+};
+
+class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
+ public:
+  static std::shared_ptr<MyHomePageState> create(DrillPlatform platform);
+  ~MyHomePageState();
+  MyHomePageState(const MyHomePageState&) = delete;
+  MyHomePageState& operator=(const MyHomePageState&) = delete;
+
+  // --- the page's hooks ----------------------------------------------------------------------
+  // Asks the home page to build again; requests before the next frame are coalesced.
+  void setRebuildRequest(std::function<void()> request) { requestRebuild_ = std::move(request); }
+  // Opens the exchange dialog over the home page; completes when the dialog closes.
+  void setSyncDialogOpener(std::function<async::Future<void>()> open) { openSyncDialog_ = std::move(open); }
+  // False once disposed: the page no longer exists.
+  bool mounted() const { return !disposed_; }
+
+  // --- state (initial values as the controller starts) ----------------------------------------
+  std::unique_ptr<ClipPlayer> player;
+  // Step within the current sentence: 0 first clip, 1 pause, 2 second clip, 3 separator.
+  int playStep = 0;
+  // A real record of the box (or, before the first play, one with every field unset).
+  std::shared_ptr<SentenceModel> currentSentence = std::make_shared<SentenceModel>();
+  // The current grade's sentences, level 0 first, then level 1.
+  SentenceList drillList;
+  // Sentences still to play; above 0 exactly while a drill runs.
+  int remainingRounds = 0;
+  // 0: the `name` side comes first; 1: the `value` side.
+  int sideOrder = 0;
+  ui::Color pronounceColor = ui::colors::grey;
+  // Level-1 entries of drillList.
+  int rememberedCount = 0;
+  // List row tapped last, -1 for none.
+  int selectedIndex = -1;
+  std::vector<ui::Color> sweepColors{ui::colors::white, ui::colors::white, ui::colors::green,
+                                     ui::colors::blue,  ui::colors::red,   ui::colors::black};
+  std::vector<ui::Color> hiddenColors{ui::colors::black, ui::colors::black};
+  // Upper (the `name` side) and lower (the `value` side) text of the drill display.
+  std::string firstText;
+  std::string secondText;
+  // drillList index of the last random pick; kept across drills.
+  int lastRandomIndex = 0;
+  // Number of the asset file imported last.
+  int importProgress = 0;
+  // -1 until the first setGrade.
+  int grade = -1;
+  std::string boxName;
+  std::string assetFolder;
+  // The exchange dialog's text.
+  std::shared_ptr<ui::TextEditingController> syncController = std::make_shared<ui::TextEditingController>();
+
+  // --- start-up and grade (my_home_page_state.cpp) --------------------------------------------
+  // Starts the store's preparation without waiting and subscribes playEnd to the player.
+  void initState();
+  // databaseInit (its failure dropped), then restores the stored grade (0 when none or negative).
+  async::Future<void> initDatabase();
+  // Roots the store in the documents directory, registers the sentence adapter and opens
+  // "optionBox", "listBox" and "listBox1", each step after the one before.
+  async::Future<void> databaseInit();
+  // Grade 0 is the box "listBox" and the folder "pub"; grade g the same names followed by g.
+  // The same grade again changes nothing; another stores it, clears the selection and starts
+  // its import. Raises at once when "optionBox" is not open.
+  void setGrade(int g);
+  // Stops, releases and disposes the player without waiting.
+  void dispose();
+
+  // --- import (asset_import.cpp) --------------------------------------------------------------
+  // Imports files 0, 1, 2, ... of the grade that boxName and assetFolder name at each step, up
+  // to the first missing or malformed file, whose number it deletes from the box. Writes only
+  // records that differ and keeps every stored level.
+  async::Future<void> loadAssets();
+
+  // --- list (sentence_list.cpp) ---------------------------------------------------------------
+  // The ordered sentence list for the list screen; fails when the box is not open or holds
+  // something other than a sentence record before the first missing key.
+  async::Future<SentenceList> _fetch();
+  // The same list at once (raising instead of failing); recounts rememberedCount.
+  SentenceList fetchSentences();
+  // A tap on the row at `index`: plays its sentence once and highlights the row.
+  void tapSentence(int index, const std::shared_ptr<SentenceModel>& record);
+  // A swipe: flips the record between new (0) and remembered (1) and stores it.
+  void swipeSentence(const std::shared_ptr<SentenceModel>& record);
+  // "Random play": landscape only, then a drill.
+  void randomPlay();
+
+  // --- playback (playback.cpp) ----------------------------------------------------------------
+  // Starts a drill of 100 sentences, unless the grade is empty.
+  void playMediaLoop();
+  // Picks the next sentence and side order; false when drillList is empty.
+  bool getRandomIndex();
+  // Plays the clip of playStep for currentSentence; fails at the first failing player or asset
+  // step, playing nothing.
+  async::Future<void> playMedia();
+  // The player finished a clip: the next step, the next sentence or the end of the drill.
+  void playEnd();
+
+  // --- drill display (drill_display_actions.cpp) ----------------------------------------------
+  // Mark: flips the current sentence's level, stores it and refetches drillList.
+  void markCurrent();
+  // Stop: ends the drill; the current sentence plays on up to its second side.
+  void stopDrill();
+
+  // --- exchange (exchange.cpp) ----------------------------------------------------------------
+  // Packs the current grade's marks into syncController and opens the dialog.
+  async::Future<void> syncString();
+  async::Future<void> _syncString();
+  // Sets the current grade's marks from an exchange text; a malformed text changes nothing.
+  void syncProcess(std::string_view text);
+  // "Clear&Paste": the field takes the clipboard's text, or "" when there is none.
+  async::Future<void> syncClearAndPaste();
+  // "Import": applies the field's text and rebuilds; the dialog then closes.
+  void syncImport();
+  // "Copy To Clipboard": puts a non-empty field on the clipboard; completes with whether the
+  // dialog should close (false when the page has gone meanwhile).
+  async::Future<bool> syncCopyToClipboard();
+
+  // The exchange text of the current grade's box.
+  std::string exchangeText() const;
+
+ private:
+  explicit MyHomePageState(DrillPlatform platform);
+  void rebuild();
+
+  tessel::TesselImpl& store_;
+  std::shared_ptr<AssetLoader> assets_;
+  std::shared_ptr<DeviceServices> device_;
+  RandomSource random_;
+  std::function<void()> requestRebuild_;
+  std::function<async::Future<void>()> openSyncDialog_;
+  bool disposed_ = false;
+};
+
+// Every orientation, in the order the drill restores them.
+std::vector<ui::Orientation> allOrientations();
+
+}  // namespace lirra

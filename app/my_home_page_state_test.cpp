@@ -1,0 +1,181 @@
+#include "app/my_home_page_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/drill_test_fixture.h"
+
+namespace lirra {
+namespace {
+
+using testing::DrillTest;
+
+class StartUpTest : public DrillTest {
+ protected:
+  // initState, then waits until the grade is restored and its import has ended.
+  void start() {
+    makeState();
+    state->initState();
+    ASSERT_TRUE(runUntil([&] { return state->grade != -1 && !assets.requests.empty() && assets.requests.back() == lastFile(); }));
+  }
+  std::string lastFile() const { return "assets/" + state->assetFolder + "/" + std::to_string(countOf(state->assetFolder)) + ".txt"; }
+  static int countOf(const std::string& folder) { return folder == "pub" ? 3 : 4; }
+
+  // The grade stored by a run before this one.
+  void storeGrade(std::int64_t g) {
+    makeState();
+    tessel::io::waitFor(loop, state->databaseInit());
+    box("optionBox")->put("grade", g);
+    state->dispose();
+    restartStore();
+  }
+
+  void SetUp() override {
+    assets.addGrade("pub", 3);
+    assets.addGrade("pub1", 4);
+  }
+};
+
+TEST_F(StartUpTest, TheControllerStartsWithItsInitialState) {
+  makeState();
+  EXPECT_EQ(state->playStep, 0);
+  EXPECT_EQ(state->remainingRounds, 0);
+  EXPECT_EQ(state->sideOrder, 0);
+  EXPECT_EQ(state->pronounceColor, ui::colors::grey);
+  EXPECT_EQ(state->rememberedCount, 0);
+  EXPECT_EQ(state->selectedIndex, -1);
+  EXPECT_EQ(state->sweepColors, (std::vector<ui::Color>{ui::colors::white, ui::colors::white, ui::colors::green,
+                                                       ui::colors::blue, ui::colors::red, ui::colors::black}));
+  EXPECT_EQ(state->hiddenColors, (std::vector<ui::Color>{ui::colors::black, ui::colors::black}));
+  EXPECT_EQ(state->firstText, "");
+  EXPECT_EQ(state->secondText, "");
+  EXPECT_EQ(state->lastRandomIndex, 0);
+  EXPECT_EQ(state->importProgress, 0);
+  EXPECT_EQ(state->grade, -1);
+  EXPECT_EQ(state->boxName, "");
+  EXPECT_EQ(state->assetFolder, "");
+  EXPECT_EQ(state->syncController->text(), "");
+  EXPECT_TRUE(state->drillList.empty());
+  EXPECT_THROW(state->currentSentence->id(), std::logic_error);
+  // Until a grade is chosen the list cannot load: the screen shows its loading text.
+  EXPECT_TRUE(state->_fetch().hasError());
+}
+
+TEST_F(StartUpTest, AFirstStartImportsGrade0AndStoresIt) {
+  start();
+  EXPECT_EQ(state->grade, 0);
+  EXPECT_EQ(state->boxName, "listBox");
+  EXPECT_EQ(state->assetFolder, "pub");
+  EXPECT_EQ(box("optionBox")->get("grade").asInt(), 0);
+  EXPECT_EQ(box("listBox")->length(), 3u);
+  EXPECT_EQ(box("listBox1")->length(), 0u);
+  EXPECT_EQ(state->importProgress, 2);
+  ASSERT_TRUE(state->_fetch().isReady());
+  EXPECT_EQ(state->_fetch().get().size(), 3u);
+}
+
+TEST_F(StartUpTest, TheStoredGradeIsRestoredAndANegativeOneCountsAs0) {
+  const std::vector<std::pair<std::int64_t, int>> cases = {{1, 1}, {-3, 0}, {0, 0}};
+  for (const auto& [stored, expected] : cases) {
+    SCOPED_TRACE(stored);
+    storeGrade(stored);
+    start();
+    EXPECT_EQ(state->grade, expected);
+    EXPECT_EQ(box("optionBox")->get("grade").asInt(), expected);
+    EXPECT_EQ(state->boxName, expected == 0 ? "listBox" : "listBox1");
+    EXPECT_EQ(box(state->boxName)->length(), expected == 0 ? 3u : 4u);
+    state->dispose();
+    restartStore();
+    assets.requests.clear();
+  }
+}
+
+TEST_F(StartUpTest, AStoredGradeWithoutABoxLeavesTheListLoading) {
+  storeGrade(2);
+  makeState();
+  state->initState();
+  ASSERT_TRUE(runUntil([&] { return state->grade == 2; }));
+  settle();
+  EXPECT_EQ(state->boxName, "listBox2");
+  EXPECT_EQ(state->assetFolder, "pub2");
+  EXPECT_TRUE(state->_fetch().hasError());
+  EXPECT_EQ(state->importProgress, 0);
+  // Grade 0 from the drawer brings the list.
+  state->setGrade(0);
+  settle();
+  EXPECT_EQ(state->_fetch().get().size(), 3u);
+}
+
+TEST_F(StartUpTest, AFailedStorePreparationLeavesTheGradeUnset) {
+  store->setDocumentsDirectoryProvider(nullptr);
+  makeState();
+  state->initState();
+  settle();
+  EXPECT_EQ(state->grade, -1);
+  EXPECT_TRUE(assets.requests.empty());
+  EXPECT_TRUE(state->_fetch().hasError());
+}
+
+TEST_F(StartUpTest, SwitchingGrades) {
+  start();
+  state->selectedIndex = 2;
+  const int rebuildsBefore = rebuilds;
+  const std::size_t loadsBefore = assets.requests.size();
+
+  // "Grade 0" while grade 0: nothing is stored, cleared or imported.
+  state->setGrade(0);
+  settle();
+  EXPECT_EQ(state->selectedIndex, 2);
+  EXPECT_EQ(assets.requests.size(), loadsBefore);
+  EXPECT_EQ(rebuilds, rebuildsBefore);
+
+  state->setGrade(1);
+  EXPECT_EQ(state->selectedIndex, -1);
+  EXPECT_EQ(box("optionBox")->get("grade").asInt(), 1);
+  settle();
+  EXPECT_EQ(state->boxName, "listBox1");
+  EXPECT_EQ(box("listBox1")->length(), 4u);
+  EXPECT_EQ(state->importProgress, 3);
+  EXPECT_EQ(state->_fetch().get().size(), 4u);
+
+  // "Grade 1" while grade 1.
+  state->selectedIndex = 1;
+  const std::size_t loadsOnGrade1 = assets.requests.size();
+  state->setGrade(1);
+  settle();
+  EXPECT_EQ(state->selectedIndex, 1);
+  EXPECT_EQ(assets.requests.size(), loadsOnGrade1);
+
+  // The choice survives a restart.
+  state->dispose();
+  restartStore();
+  start();
+  EXPECT_EQ(state->grade, 1);
+}
+
+TEST_F(StartUpTest, AnImportRunningDuringAGradeSwitchGoesOnWithTheNewGrade) {
+  assets.files["assets/pub1/0.txt"] = "一\none\nyī";
+  start();
+  state->setGrade(1);
+  // The import of grade 1 waits for its file 0; switching now sends that file into grade 0's box
+  // and the import on through grade 0's files, while a second import of grade 0 starts.
+  state->setGrade(0);
+  settle();
+  EXPECT_EQ(assets.requests.back(), "assets/pub/3.txt");
+  EXPECT_EQ(box("listBox1")->length(), 0u);
+  EXPECT_EQ(state->_fetch().get().size(), 3u);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(record("listBox", n)->name(), "name " + std::to_string(n));
+}
+
+TEST_F(StartUpTest, DisposeStopsReleasesAndDisposesThePlayer) {
+  start();
+  player->calls.clear();
+  state->dispose();
+  EXPECT_EQ(player->calls, (std::vector<std::string>{"stop", "release", "dispose"}));
+  EXPECT_FALSE(state->mounted());
+}
+
+}  // namespace
+}  // namespace lirra

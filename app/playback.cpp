@@ -1,0 +1,113 @@
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "app/my_home_page_state.h"
+#include "async/detach.h"
+
+namespace lirra {
+namespace {
+
+constexpr int kDrillRounds = 100;
+// The drill picks from the first entries of drillList, which are the sentences not yet
+// remembered.
+constexpr std::int64_t kPickRange = 15;
+// One try in this many is moved to the remembered tail of drillList.
+constexpr std::int64_t kRememberedOdds = 7;
+constexpr int kPickTries = 5;
+
+}  // namespace
+
+void MyHomePageState::playMediaLoop() {
+  drillList = fetchSentences();
+  if (getRandomIndex()) {
+    playStep = 0;
+    remainingRounds = kDrillRounds;
+    async::detach(device_->setWakeLock(true));
+    async::detach(playMedia());
+  }
+}
+
+bool MyHomePageState::getRandomIndex() {
+  const auto n = static_cast<std::int64_t>(drillList.size());
+  if (n == 0) return false;
+  RandomDraw draw = random_();
+  const std::int64_t range = std::min(n, kPickRange);
+  std::int64_t c = 0;
+  for (int attempt = 0; attempt < kPickTries; ++attempt) {
+    c = draw(range);
+    if (rememberedCount > 0 && draw(kRememberedOdds) == 0) c = n - rememberedCount + draw(rememberedCount);
+    if (c != lastRandomIndex) {
+      lastRandomIndex = static_cast<int>(c);
+      break;
+    }
+  }
+  currentSentence = drillList[static_cast<std::size_t>(c)];
+  sideOrder = static_cast<int>(draw(2));
+  return true;
+}
+
+async::Future<void> MyHomePageState::playMedia() {
+  auto keepAlive = shared_from_this();
+  co_await player->stop();
+  co_await player->release();
+  if (playStep == 0 || playStep == 2) {
+    // The side still hidden at step 0 carries a trailing "." so that step 2, which reveals it,
+    // changes its text and so starts a fresh colour sweep.
+    const SentenceModel& sentence = *currentSentence;
+    const bool nameSide = (playStep == 0) == (sideOrder == 0);
+    firstText = sentence.name();
+    secondText = sentence.value();
+    pronounceColor = ui::colors::grey;
+    if (playStep == 0 && sideOrder == 0) secondText += ".";
+    if (playStep == 0 && sideOrder == 1) {
+      firstText += ".";
+      pronounceColor = ui::colors::black;
+    }
+    co_await player->clearCache();
+    const std::string base = assetFolder + "/" + std::to_string(sentence.id());
+    std::string source = base + ".mp3";
+    if (!nameSide) {
+      bool hasValueClip = true;
+      try {
+        co_await assets_->load("assets/" + base + "v.mp3");
+      } catch (const std::exception&) {
+        hasValueClip = false;  // a sentence without its own second clip speaks the first one twice
+      }
+      if (hasValueClip) source = base + "v.mp3";
+    }
+    co_await player->setSourceAsset(source);
+  } else if (playStep == 1) {
+    co_await player->clearCache();
+    co_await player->setSourceAsset("space.mp3");
+  } else if (playStep == 3) {
+    co_await player->clearCache();
+    co_await player->setSourceAsset("split.mp3");
+  }
+  if (remainingRounds > 0) rebuild();
+  co_await player->resume();
+}
+
+void MyHomePageState::playEnd() {
+  if (remainingRounds == 0) {
+    if (playStep < 2) {
+      ++playStep;
+      async::detach(playMedia());
+    }
+  } else if (playStep < 3) {
+    ++playStep;
+    async::detach(playMedia());
+  } else {
+    --remainingRounds;
+    if (remainingRounds == 0) {
+      async::detach(device_->setPreferredOrientations(allOrientations()));
+      async::detach(device_->setWakeLock(false));
+      rebuild();
+    } else {
+      playStep = 0;
+      if (getRandomIndex()) async::detach(playMedia());
+    }
+  }
+}
+
+}  // namespace lirra

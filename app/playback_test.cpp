@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/drill_test_fixture.h"
+#include "app/my_home_page_state.h"
+
+namespace lirra {
+namespace {
+
+using testing::DrillTest;
+using Clips = std::vector<std::string>;
+
+class PlaybackTest : public DrillTest {
+ protected:
+  // A grade-0 controller with `levels.size()` sentences of those levels.
+  void prepare(const std::vector<int>& levels, RandomSource random = systemRandomSource()) {
+    assets.files.clear();
+    assets.addGrade("pub", static_cast<int>(levels.size()));
+    readyState(0, std::move(random));
+    putSentences("listBox", levels);
+    player->played.clear();
+  }
+
+  // Plays clips to their end until the player stops or `limit` clips have played.
+  int finishAll(int limit = 10000) {
+    int finished = 0;
+    while (finished < limit && player->finishClip()) {
+      ++finished;
+      settle();
+    }
+    return finished;
+  }
+
+  std::shared_ptr<SentenceModel> row(std::int64_t id) { return record("listBox", id); }
+};
+
+const std::vector<ui::Orientation> kLandscape = {ui::Orientation::LandscapeRight, ui::Orientation::LandscapeLeft};
+
+TEST_F(PlaybackTest, ATapPlaysExactlyThreeClips) {
+  prepare(std::vector<int>(8, 0));
+  state->tapSentence(4, row(5));
+  settle();
+  EXPECT_EQ(state->selectedIndex, 4);
+  EXPECT_EQ(finishAll(), 3);
+  EXPECT_EQ(player->played, (Clips{"pub/5.mp3", "space.mp3", "pub/5v.mp3"}));
+  EXPECT_FALSE(player->finishClip());
+  EXPECT_EQ(state->playStep, 2);
+  // Each clip is set after the player was stopped, released and its cache cleared.
+  EXPECT_EQ(Clips(player->calls.end() - 5, player->calls.end()),
+            (Clips{"stop", "release", "clearCache", "source pub/5v.mp3", "resume"}));
+}
+
+TEST_F(PlaybackTest, AMissingSecondClipIsReplacedByTheFirst) {
+  prepare(std::vector<int>(14, 0));
+  assets.files.erase("assets/pub/12v.mp3");
+  state->tapSentence(0, row(12));
+  settle();
+  finishAll();
+  EXPECT_EQ(player->played, (Clips{"pub/12.mp3", "space.mp3", "pub/12.mp3"}));
+}
+
+TEST_F(PlaybackTest, AMissingClipStopsThePlayWhereItIs) {
+  prepare(std::vector<int>(3, 0));
+  assets.files.erase("assets/space.mp3");
+  state->tapSentence(0, row(1));
+  settle();
+  EXPECT_EQ(finishAll(), 1);
+  EXPECT_EQ(player->played, (Clips{"pub/1.mp3"}));
+  EXPECT_EQ(state->playStep, 1);
+}
+
+TEST_F(PlaybackTest, ADrillPlaysFourClipsPerSentenceAndEndsAfter100) {
+  prepare({0, 0, 0, 1, 1});
+  const int rebuildsBefore = rebuilds;
+  state->randomPlay();
+  settle();
+  EXPECT_EQ(device.orientations, std::vector<std::vector<ui::Orientation>>{kLandscape});
+  EXPECT_EQ(device.wakeLocks, std::vector<bool>{true});
+  EXPECT_EQ(state->remainingRounds, 100);
+  EXPECT_EQ(finishAll(), 400);
+  ASSERT_EQ(player->played.size(), 400u);
+  for (std::size_t i = 0; i < 400; i += 4) {
+    const Clips sentence(player->played.begin() + static_cast<long>(i), player->played.begin() + static_cast<long>(i) + 4);
+    EXPECT_EQ(sentence[1], "space.mp3");
+    EXPECT_EQ(sentence[3], "split.mp3");
+    const std::set<std::string> sides{sentence[0], sentence[2]};
+    ASSERT_EQ(sides.size(), 2u) << i;
+    const std::string id = sentence[0].substr(4, sentence[0].find_first_of("v.", 4) - 4);
+    EXPECT_EQ(sides, (std::set<std::string>{"pub/" + id + ".mp3", "pub/" + id + "v.mp3"})) << i;
+  }
+  EXPECT_EQ(state->remainingRounds, 0);
+  EXPECT_EQ(device.wakeLocks, (std::vector<bool>{true, false}));
+  EXPECT_EQ(device.orientations.back(), allOrientations());
+  // One rebuild per clip of the drill and one for its end, besides the start's.
+  EXPECT_EQ(rebuilds - rebuildsBefore, 1 + 400 + 1);
+}
+
+TEST_F(PlaybackTest, TheDisplayTextsFollowTheSideOrderAndStep) {
+  prepare({0});
+  struct Step {
+    int sideOrder;
+    const char* first;
+    const char* second;
+    ui::Color pronounce;
+    const char* clip;
+  };
+  const std::vector<Step> steps = {
+      {0, "name 0", "value 0.", ui::colors::grey, "pub/0.mp3"},
+      {0, "name 0", "value 0", ui::colors::grey, "pub/0v.mp3"},
+      {1, "name 0.", "value 0", ui::colors::black, "pub/0v.mp3"},
+      {1, "name 0", "value 0", ui::colors::grey, "pub/0.mp3"},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    state->sideOrder = steps[i].sideOrder;
+    state->playStep = i % 2 == 0 ? 0 : 2;
+    state->currentSentence = row(0);
+    tessel::io::waitFor(loop, state->playMedia());
+    EXPECT_EQ(state->firstText, steps[i].first) << i;
+    EXPECT_EQ(state->secondText, steps[i].second) << i;
+    EXPECT_EQ(state->pronounceColor, steps[i].pronounce) << i;
+    EXPECT_EQ(player->played.back(), steps[i].clip) << i;
+  }
+}
+
+TEST_F(PlaybackTest, PickRules) {
+  struct Case {
+    const char* what;
+    std::vector<int> levels;
+    int lastIndex;
+    std::vector<std::int64_t> draws;  // in the order getRandomIndex asks for them
+    std::int64_t expectedIndex;
+    int expectedSide;
+    std::int64_t expectedLast;
+  };
+  const std::vector<Case> cases = {
+      {"a new index on the first try", std::vector<int>(20, 0), 0, {7, 1}, 7, 1, 7},
+      {"the last index is tried again", std::vector<int>(20, 0), 3, {3, 3, 9, 0}, 9, 0, 9},
+      {"five equal tries keep the last index", std::vector<int>(20, 0), 3, {3, 3, 3, 3, 3, 1}, 3, 1, 3},
+      {"a zero on the 1-in-7 draw moves to the remembered tail",
+       [] { std::vector<int> l(40, 0); for (int i = 30; i < 40; ++i) l[static_cast<std::size_t>(i)] = 1; return l; }(), 0,
+       {4, 0, 6, 0}, 36, 0, 36},
+      {"any other 1-in-7 draw keeps the pick", [] { std::vector<int> l(40, 0); l[39] = 1; return l; }(), 0, {4, 5, 1}, 4, 1, 4},
+      {"one sentence, last index 0", {0}, 0, {0, 0, 0, 0, 0, 1}, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto script = std::make_shared<std::vector<std::int64_t>>(c.draws);
+    prepare(c.levels, testing::scriptedRandom(script));
+    state->drillList = state->fetchSentences();
+    state->lastRandomIndex = c.lastIndex;
+    ASSERT_TRUE(state->getRandomIndex());
+    EXPECT_TRUE(script->empty());
+    EXPECT_EQ(state->currentSentence, state->drillList[static_cast<std::size_t>(c.expectedIndex)]);
+    EXPECT_EQ(state->sideOrder, c.expectedSide);
+    EXPECT_EQ(state->lastRandomIndex, c.expectedLast);
+    state->dispose();
+    restartStore();
+  }
+}
+
+TEST_F(PlaybackTest, AnEmptyGradeStartsNoDrill) {
+  prepare({});
+  state->randomPlay();
+  settle();
+  EXPECT_EQ(state->remainingRounds, 0);
+  EXPECT_TRUE(player->played.empty());
+  EXPECT_TRUE(device.wakeLocks.empty());
+  EXPECT_FALSE(state->getRandomIndex());
+}
+
+TEST_F(PlaybackTest, PicksComeFromTheFirst15OrOneIn7FromTheRememberedTail) {
+  std::vector<int> levels(40, 0);
+  for (int i = 30; i < 40; ++i) levels[static_cast<std::size_t>(i)] = 1;
+  prepare(levels, testing::seededRandom(20261215));
+  state->drillList = state->fetchSentences();
+  ASSERT_EQ(state->rememberedCount, 10);
+  constexpr int kPicks = 70000;
+  std::map<std::int64_t, int> counts;
+  int repeats = 0;
+  std::int64_t previous = state->lastRandomIndex;
+  for (int i = 0; i < kPicks; ++i) {
+    ASSERT_TRUE(state->getRandomIndex());
+    const std::int64_t index = state->currentSentence->id();
+    ++counts[index];
+    if (index == previous) ++repeats;
+    previous = index;
+  }
+  int tail = 0;
+  for (const auto& [index, count] : counts) {
+    EXPECT_TRUE(index < 15 || index >= 30) << index;
+    if (index >= 30) tail += count;
+  }
+  EXPECT_EQ(counts.size(), 25u);
+  // A try lands in the tail with probability 1/7; trying again after a repeat shifts that by
+  // well under one percent.
+  EXPECT_NEAR(static_cast<double>(tail) / kPicks, 1.0 / 7, 0.01);
+  for (std::int64_t index = 0; index < 15; ++index) EXPECT_NEAR(counts[index], kPicks * 6.0 / 7 / 15, 400) << index;
+  for (std::int64_t index = 30; index < 40; ++index) EXPECT_NEAR(counts[index], kPicks / 7.0 / 10, 300) << index;
+  EXPECT_LE(repeats, 2);
+}
+
+TEST_F(PlaybackTest, TheFirstPickAvoidsPosition0) {
+  prepare(std::vector<int>(20, 0), testing::seededRandom(7));
+  state->drillList = state->fetchSentences();
+  for (int run = 0; run < 200; ++run) {
+    state->lastRandomIndex = 0;
+    ASSERT_TRUE(state->getRandomIndex());
+    EXPECT_NE(state->currentSentence->id(), 0);
+  }
+}
+
+TEST_F(PlaybackTest, StopDuringADrill) {
+  for (int stopAtStep : {0, 1, 2, 3}) {
+    SCOPED_TRACE(stopAtStep);
+    prepare({0, 0, 0, 0});
+    state->randomPlay();
+    settle();
+    for (int step = 0; step < stopAtStep; ++step) {
+      ASSERT_TRUE(player->finishClip());
+      settle();
+    }
+    ASSERT_EQ(state->playStep, stopAtStep);
+    const std::size_t playedBefore = player->played.size();
+    state->stopDrill();
+    EXPECT_EQ(state->remainingRounds, 0);
+    EXPECT_EQ(device.wakeLocks.back(), false);
+    EXPECT_EQ(device.orientations.back(), allOrientations());
+    finishAll();
+    // The sentence goes on as a single play up to its second side.
+    const std::size_t expectedMore = stopAtStep < 2 ? static_cast<std::size_t>(2 - stopAtStep) : 0;
+    EXPECT_EQ(player->played.size(), playedBefore + expectedMore);
+    if (stopAtStep < 2) {
+      EXPECT_NE(player->played.back(), "space.mp3");
+    }
+    state->dispose();
+    restartStore();
+    device = {};
+  }
+}
+
+TEST_F(PlaybackTest, MarkDuringADrillFlipsTheStoredLevelAndReordersTheNextPicks) {
+  prepare({0, 0, 0, 0, 0, 0});
+  state->randomPlay();
+  settle();
+  auto current = state->currentSentence;
+  const std::int64_t id = current->id();
+  state->markCurrent();
+  EXPECT_EQ(row(id)->level(), 1);
+  EXPECT_EQ(row(id), current);
+  EXPECT_EQ(state->rememberedCount, 1);
+  EXPECT_EQ(state->drillList.back(), current);
+  // Pressed again, the mark comes back off.
+  state->markCurrent();
+  EXPECT_EQ(row(id)->level(), 0);
+  EXPECT_EQ(state->rememberedCount, 0);
+  EXPECT_EQ(state->remainingRounds, 100);
+  // The mark reaches the box file.
+  state->markCurrent();
+  state->dispose();
+  restartStore();
+  makeState();
+  tessel::io::waitFor(loop, state->databaseInit());
+  EXPECT_EQ(row(id)->level(), 1);
+}
+
+TEST_F(PlaybackTest, ASwipeFlipsTheMarkAndMovesTheRowBehindTheNewOnes) {
+  prepare(std::vector<int>(6, 0));
+  auto third = row(3);
+  state->swipeSentence(third);
+  EXPECT_EQ(row(3)->level(), 1);
+  auto list = state->_fetch().get();
+  EXPECT_EQ(list.back(), third);
+  EXPECT_EQ(list.back()->id(), 3);
+  state->swipeSentence(third);
+  EXPECT_EQ(state->_fetch().get()[3], third);
+}
+
+}  // namespace
+}  // namespace lirra
