@@ -19,7 +19,11 @@ BigInt BigInt::parse(std::string_view text) {
   }
   const auto firstSignificant = digits.find_first_not_of('0');
   if (firstSignificant == std::string_view::npos) return BigInt(std::string("0"));
-  return BigInt((negative ? "-" : "") + std::string(digits.substr(firstSignificant)));
+  std::string canonical;
+  canonical.reserve(digits.size() - firstSignificant + 1);
+  if (negative) canonical.push_back('-');
+  canonical.append(digits.substr(firstSignificant));
+  return BigInt(std::move(canonical));
 }
 
 BigInt::BigInt(std::int64_t n) : decimal_(std::to_string(n)) {}

@@ -56,10 +56,11 @@ TEST(FrameCodec, ReadFrameGivesBackTheFrameWithLengthAndPosition) {
 
 // Seals hand-made frame contents (key and value bytes) with a correct length and checksum.
 Bytes sealed(const Bytes& body) {
-  Bytes frame(4);
   const auto length = static_cast<std::uint32_t>(body.size() + 8);
-  for (int i = 0; i < 4; ++i) frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-  frame.insert(frame.end(), body.begin(), body.end());
+  Bytes frame;
+  frame.reserve(length);
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  for (std::uint8_t b : body) frame.push_back(b);
   const std::uint32_t crc = Crc32::compute(frame.data(), 0, frame.size());
   for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
   return frame;
