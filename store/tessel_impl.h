@@ -27,7 +27,8 @@ class TesselImpl : public TypeRegistryImpl {
   // Makes the backend manager for this platform; called for the default manager at its first
   // use and by every `init`.
   using ManagerSelector = std::function<std::shared_ptr<BackendManagerInterface>()>;
-  // Looks up the user's documents directory; the application installs it.
+  // Looks up the user's documents directory. The application installs it, and makes sure
+  // whatever the lookup needs from its toolkit is ready before answering.
   using DocumentsDirectoryProvider = std::function<async::Future<std::string>()>;
 
   // A store with the three internal adapters registered: DateTimeWithTimezoneAdapter (18),
