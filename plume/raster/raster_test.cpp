@@ -6,6 +6,10 @@
 
 #include "ui/display_list.h"
 
+// Fontconfig keeps parser and cache allocations of the configuration it builds until the
+// process ends, without a pointer the leak checker can see; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace plume::raster {
 namespace {
 

@@ -10,6 +10,10 @@
 #include "ui/text.h"
 #include "ui/tooltip.h"
 
+// Fontconfig keeps parser and cache allocations of the configuration it builds until the
+// process ends, without a pointer the leak checker can see; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace ui::testing {
 
 Finder byText(std::string text) {
