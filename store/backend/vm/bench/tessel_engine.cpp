@@ -1,6 +1,8 @@
 // Tessel in the store benchmark, used as the application uses it: one store on the UI loop,
 // every write awaited by a coroutine before the next one starts.
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "async/event_loop.h"
 #include "async/future.h"
@@ -15,19 +17,27 @@ namespace {
 
 async::Future<void> putOneByOne(Box* box, const std::vector<Entry>* entries) {
   for (const auto& [key, value] : *entries) {
-    co_await box->put(Key(key), Value::bytes(Bytes(value.begin(), value.end())));
+    // Named, not awaited inline: the arguments must not be temporaries of an await.
+    const async::Future<void> put = box->put(Key(key), Value::bytes(Bytes(value.begin(), value.end())));
+    co_await put;
   }
+}
+
+std::vector<std::pair<Key, Value>> batchOf(const std::vector<Entry>& entries, std::size_t from, std::size_t to) {
+  std::vector<std::pair<Key, Value>> batch;
+  batch.reserve(to - from);
+  for (std::size_t j = from; j < to; ++j) {
+    const auto& [key, value] = entries[j];
+    batch.emplace_back(std::piecewise_construct, std::forward_as_tuple(static_cast<long long>(key)),
+                       std::forward_as_tuple(Value::bytes(Bytes(value.begin(), value.end()))));
+  }
+  return batch;
 }
 
 async::Future<void> putInBatches(Box* box, const std::vector<Entry>* entries, std::size_t batchSize) {
   for (std::size_t i = 0; i < entries->size(); i += batchSize) {
-    std::vector<std::pair<Key, Value>> batch;
-    batch.reserve(batchSize);
-    for (std::size_t j = i; j < std::min(entries->size(), i + batchSize); ++j) {
-      const auto& [key, value] = (*entries)[j];
-      batch.emplace_back(Key(key), Value::bytes(Bytes(value.begin(), value.end())));
-    }
-    co_await box->putAll(std::move(batch));
+    const async::Future<void> put = box->putAll(batchOf(*entries, i, std::min(entries->size(), i + batchSize)));
+    co_await put;
   }
 }
 
