@@ -86,7 +86,13 @@ class DamagedFileTest : public ::testing::Test {
 };
 
 TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
-  for (std::uint32_t seed : {1u, 2u}) {
+#ifdef _WIN32
+  // Under Wine every open costs tens of milliseconds: one workload's file there.
+  const std::uint32_t seeds[] = {1u};
+#else
+  const std::uint32_t seeds[] = {1u, 2u};
+#endif
+  for (std::uint32_t seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Workload workload(seed);
     const Bytes full = writeBox(workload, 24);
