@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <stdexcept>
+#include <utility>
 
 #include "plume/core/shaper_wire.h"
 #include "plume/linux/display_scale.h"
@@ -18,8 +20,23 @@ constexpr ui::Color kBackground{0xFFFFFFFF};
 
 PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<PlumeEngine> ownEngine)
     : engine(std::move(ownEngine)) {
+  try {
+    open(width, height);
+  } catch (...) {
+    tearDown();
+    throw;
+  }
+}
+
+void PlumeViewController::open(int width, int height) {
   engine->controller = this;
   if (width <= 0 || height <= 0) throw std::runtime_error("the view needs a positive size");
+
+  // Loading the fonts and starting the video system both take about a tenth of a second; they
+  // overlap. The raster is used by one thread at a time: made here, then used on the UI thread.
+  auto raster = std::async(std::launch::async, [fonts = engine->assets.root() / "fonts"] {
+    return std::make_unique<plume::raster::Raster>(fonts);
+  });
 
   // Software presentation: the GL path costs several times the CPU without a GPU.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -42,7 +59,7 @@ PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<
   pixelWidth_ = w;
   pixelHeight_ = h;
 
-  raster_ = std::make_unique<plume::raster::Raster>(engine->assets.root() / "fonts");
+  raster_ = raster.get();
   services_ = std::make_unique<plume::Services>(engine->assets, platformServices_, engine->platform);
   engine->platform.setWake([this] { wake(); });
   library_ = std::make_unique<plume::AppLibrary>(engine->project.appLibrary);
@@ -50,9 +67,17 @@ PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<
   runner_->setMetrics(w / scale_, h / scale_, scale_);
   std::string error;
   if (!runner_->start(library_->entry(), engine->project.arguments, error)) throw std::runtime_error(error);
+  // The window's first surface and its first upload cost a few hundred milliseconds on X11; pay
+  // them while the application builds its first frame, and show white instead of garbage.
+  if (SDL_Surface* surface = SDL_GetWindowSurface(view.window)) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF));
+    SDL_UpdateWindowSurface(view.window);
+  }
 }
 
-PlumeViewController::~PlumeViewController() {
+PlumeViewController::~PlumeViewController() { tearDown(); }
+
+void PlumeViewController::tearDown() {
   if (runner_) runner_->stop();
   runner_.reset();
   services_.reset();
@@ -60,8 +85,8 @@ PlumeViewController::~PlumeViewController() {
   // Plug-ins go with the engine, after the application's last calls to them.
   engine.reset();
   raster_.reset();
-  if (view.window != nullptr) SDL_DestroyWindow(view.window);
-  if (sdlStarted_) SDL_Quit();
+  if (view.window != nullptr) SDL_DestroyWindow(std::exchange(view.window, nullptr));
+  if (std::exchange(sdlStarted_, false)) SDL_Quit();
 }
 
 void PlumeViewController::wake() {
@@ -175,6 +200,8 @@ void PlumeViewController::present(std::span<const std::uint8_t> displayList) {
   reloadFontsIfChanged();
   const int width = pixelWidth_;
   const int height = pixelHeight_;
+  // A minimised window has nothing to show.
+  if (width <= 0 || height <= 0) return;
   plume::Frame frame = mailbox_.acquire(width, height);
   try {
     raster_->draw(displayList, static_cast<float>(scale_), reinterpret_cast<std::uint8_t*>(frame.pixels.data()), width,

@@ -53,6 +53,9 @@ struct PlumeViewController final : plume::AppRunner::Backend {
   PlumeView view;
 
  private:
+  void open(int width, int height);
+  // Stops what runs and releases what was made, in order; also after a failed open.
+  void tearDown();
   void wake();
   // Returns true when the loop ends.
   bool handle(const SDL_Event& event);
