@@ -21,7 +21,7 @@ namespace tessel {
 class BinaryReaderImpl final : public BinaryReader {
  public:
   // `registry` resolves adapter tags; TesselLists read here resolve their box through it, so it
-  // is the store registry in the store.
+  // is the store registry in the store, and it must outlive every value read.
   BinaryReaderImpl(const std::uint8_t* data, std::size_t size, TypeRegistry& registry);
 
   std::size_t availableBytes() const override { return limit_ - offset_; }

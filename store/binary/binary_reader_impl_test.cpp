@@ -154,7 +154,8 @@ TEST(BinaryReaderImpl, RepeatedMapKeyKeepsItsFirstPlaceAndLastValue) {
 }
 
 TEST(BinaryReaderImpl, StoredTesselListKeepsNameAndKeysUnresolved) {
-  const Value value = decode("0C 02 00 00 00 03 62 6F E9 00 07 00 00 00 01 01 6B");
+  TypeRegistryImpl registry;  // outlives the list, which resolves through it
+  const Value value = decode(bytes("0C 02 00 00 00 03 62 6F E9 00 07 00 00 00 01 01 6B"), registry);
   const auto& list = value.asTesselList();
   EXPECT_EQ(list->boxName(), "bo\xC3\xA9");  // each stored byte is one character
   EXPECT_EQ(list->keys(), (std::vector<Key>{7, "k"}));

@@ -20,7 +20,8 @@ class BoxBaseImpl;
 
 class TesselListImpl final : public TesselList {
  public:
-  // `registry` is the store registry (the store itself) that lists resolve through.
+  // `registry` is the store registry (the store itself) that lists resolve through; it must
+  // outlive the list.
   TesselListImpl(TypeRegistry& registry, std::string boxName, std::vector<Key> keys)
       : boxName_(std::move(boxName)), keys_(std::move(keys)), registry_(registry) {}
 
