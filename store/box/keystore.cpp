@@ -13,18 +13,13 @@ Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> not
     : notifier_(std::move(notifier)), index_(comparator) {}
 
 FramePtr Keystore::store(const Key& key, const FramePtr& frame) {
-  FramePtr& slot = byKey_[key];
-  FramePtr previous = std::exchange(slot, frame);
   index_.insert(key, frame);
-  return previous;
+  return byKey_.assign(frame);
 }
 
 FramePtr Keystore::remove(const Key& key) {
-  auto it = byKey_.find(key);
-  if (it == byKey_.end()) return nullptr;
-  FramePtr previous = std::move(it->second);
-  byKey_.erase(it);
-  index_.delete_(key);
+  FramePtr previous = byKey_.erase(key);
+  if (previous) index_.delete_(key);
   return previous;
 }
 

@@ -16,9 +16,9 @@
 //    `beginTransaction` answered true, in the order of the batches' writes: the oldest pending
 //    batch is always the one whose write has just completed. Calling either with nothing
 //    pending throws std::logic_error.
-//  - Lookups do not allocate. They go through a hash table kept beside the skip list: a
-//    lookup then costs a few memory accesses instead of a walk over some forty nodes scattered
-//    in memory, while the skip list keeps the key order.
+//  - Lookups do not allocate. They go through a hash table kept beside the skip list (a
+//    FrameTable): a lookup then costs two memory accesses instead of a walk over some forty
+//    nodes scattered in memory, while the skip list keeps the key order.
 
 #include <cstddef>
 #include <deque>
@@ -30,6 +30,7 @@
 #include "store/binary/frame.h"
 #include "store/box/change_notifier.h"
 #include "store/box/default_key_comparator.h"
+#include "store/box/frame_table.h"
 #include "store/key.h"
 #include "store/util/indexable_skip_list.h"
 
@@ -54,11 +55,8 @@ class Keystore {
   Keystore& operator=(const Keystore&) = delete;
 
   // The frame stored under `key`, or nullptr.
-  const FramePtr* get(const Key& key) const {
-    auto it = byKey_.find(key);
-    return it != byKey_.end() ? &it->second : nullptr;
-  }
-  bool containsKey(const Key& key) const { return byKey_.contains(key); }
+  const FramePtr* get(const Key& key) const noexcept { return byKey_.find(key); }
+  bool containsKey(const Key& key) const noexcept { return byKey_.find(key) != nullptr; }
   // The number of keys.
   std::size_t length() const noexcept { return index_.length(); }
 
@@ -99,7 +97,7 @@ class Keystore {
 
   std::unique_ptr<ChangeNotifier> notifier_;
   Index index_;
-  std::unordered_map<Key, FramePtr, KeyHash> byKey_;
+  FrameTable byKey_;
   std::deque<KeyTransaction> transactions_;
   std::size_t deletedEntries_ = 0;
 };
