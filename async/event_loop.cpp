@@ -39,6 +39,8 @@ struct EventLoop::Core {
   std::map<std::pair<TimePoint, TimerId>, Task> timers;
   std::unordered_map<TimerId, TimePoint> timerDeadlines;
   TimerId nextTimerId = 1;
+  // PendingWork marks alive.
+  std::atomic<std::size_t> outstanding{0};
   // Read after every task without taking the lock; written under it.
   std::atomic<bool> stopRequested{false};
   bool closed = false;
@@ -131,6 +133,8 @@ bool EventLoop::hasPendingWork() const {
   std::lock_guard lock(core_->mutex);
   return !core_->tasks.empty() || !core_->timers.empty();
 }
+
+std::size_t EventLoop::outstandingWork() const { return core_->outstanding.load(std::memory_order_acquire); }
 
 EventLoop::TimePoint EventLoop::nextDeadline() const {
   std::lock_guard lock(core_->mutex);
@@ -248,6 +252,27 @@ EventLoop::TimerId LoopRef::postAfter(EventLoop::Duration delay, Task task) cons
   if (!core_) return 0;
   Task rejected;
   return core_->enqueueTimer(core_->now() + delay, std::move(task), rejected);
+}
+
+PendingWork LoopRef::expectWork() const { return core_ ? PendingWork(core_) : PendingWork(); }
+
+PendingWork::PendingWork(std::shared_ptr<EventLoop::Core> core) : core_(std::move(core)) {
+  core_->outstanding.fetch_add(1, std::memory_order_acq_rel);
+}
+
+PendingWork& PendingWork::operator=(PendingWork&& other) noexcept {
+  if (this != &other) {
+    release();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+
+void PendingWork::release() noexcept {
+  if (core_) {
+    core_->outstanding.fetch_sub(1, std::memory_order_acq_rel);
+    core_.reset();
+  }
 }
 
 }  // namespace async

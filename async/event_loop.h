@@ -30,6 +30,7 @@
 namespace async {
 
 class LoopRef;
+class PendingWork;
 
 class EventLoop {
  public:
@@ -73,6 +74,9 @@ class EventLoop {
   // Whether any task or timer is queued (due or not).
   bool hasPendingWork() const;
 
+  // How many PendingWork marks are alive: work running elsewhere that will post back here.
+  std::size_t outstandingWork() const;
+
   // The deadline of the earliest timer, or TimePoint::max() when there is none.
   TimePoint nextDeadline() const;
 
@@ -86,6 +90,7 @@ class EventLoop {
 
  private:
   friend class LoopRef;
+  friend class PendingWork;
   struct Core;
 
   void makeCurrent();
@@ -102,6 +107,11 @@ class LoopRef {
 
   void post(Task task) const;
   EventLoop::TimerId postAfter(EventLoop::Duration delay, Task task) const;
+  // Marks work that runs elsewhere and will post back to this loop (an offloaded job, a call
+  // another thread answers). A loop that is drained before shutdown waits for such work instead
+  // of guessing how long it takes.
+  PendingWork expectWork() const;
+
   // Whether this refers to a loop (alive or not).
   explicit operator bool() const { return static_cast<bool>(core_); }
   bool operator==(const LoopRef& other) const { return core_ == other.core_; }
@@ -109,6 +119,25 @@ class LoopRef {
  private:
   friend class EventLoop;
   explicit LoopRef(std::shared_ptr<EventLoop::Core> core) : core_(std::move(core)) {}
+  std::shared_ptr<EventLoop::Core> core_;
+};
+
+// A mark of outstanding work on a loop (see LoopRef::expectWork); released when destroyed.
+// Move-only; any thread.
+class PendingWork {
+ public:
+  PendingWork() = default;
+  PendingWork(PendingWork&& other) noexcept : core_(std::move(other.core_)) {}
+  PendingWork& operator=(PendingWork&& other) noexcept;
+  PendingWork(const PendingWork&) = delete;
+  PendingWork& operator=(const PendingWork&) = delete;
+  ~PendingWork() { release(); }
+
+  void release() noexcept;
+
+ private:
+  friend class LoopRef;
+  explicit PendingWork(std::shared_ptr<EventLoop::Core> core);
   std::shared_ptr<EventLoop::Core> core_;
 };
 

@@ -4,7 +4,8 @@
 // `offload(fn)` must be called on a thread with a current EventLoop. `fn` runs on the worker
 // pool; its result (or the exception it throws) is handed back to the calling loop, and the
 // returned future completes there, so awaiters and subscribers always see the completion on
-// the loop that asked. When that loop is gone by then, the result is dropped.
+// the loop that asked. When that loop is gone by then, the result is dropped. Until the result
+// is queued on the loop, the job counts as the loop's outstanding work (EventLoop::outstandingWork).
 
 #include <exception>
 #include <type_traits>
@@ -21,7 +22,9 @@ Future<R> offload(F&& fn, WorkerPool& pool = WorkerPool::shared()) {
   LoopRef loop = detail::requireCurrentLoop().ref();
   Promise<R> promise;
   Future<R> future = promise.future();
-  pool.submit([fn = std::forward<F>(fn), promise = std::move(promise), loop = std::move(loop)]() mutable {
+  PendingWork pending = loop.expectWork();
+  pool.submit([fn = std::forward<F>(fn), promise = std::move(promise), loop = std::move(loop),
+               pending = std::move(pending)]() mutable {
     try {
       if constexpr (std::is_void_v<R>) {
         fn();

@@ -59,6 +59,25 @@ TEST(Offload, VoidJobsAndTheFutureCompletesOnlyThroughTheLoop) {
   EXPECT_NO_THROW(f.get());
 }
 
+TEST(Offload, AJobInFlightCountsAsOutstandingWorkUntilItsResultIsQueued) {
+  EventLoop loop;
+  WorkerPool pool(1);
+  std::atomic<bool> release{false};
+  Future<int> f = offload(
+      [&] {
+        while (!release) std::this_thread::yield();
+        return 3;
+      },
+      pool);
+  EXPECT_EQ(loop.outstandingWork(), 1u);
+  EXPECT_FALSE(loop.hasPendingWork());
+  release = true;
+  while (loop.outstandingWork() != 0) std::this_thread::yield();
+  EXPECT_TRUE(loop.hasPendingWork()) << "the result must be queued before the mark goes";
+  loop.runUntilIdle();
+  EXPECT_EQ(f.get(), 3);
+}
+
 TEST(Offload, AResultForADestroyedLoopIsDropped) {
   WorkerPool pool(1);
   std::atomic<bool> release{false};

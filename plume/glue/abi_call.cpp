@@ -12,6 +12,9 @@ namespace {
 struct CallState {
   async::LoopRef loop;
   async::Promise<AbiReply> promise;
+  // The call counts as the loop's outstanding work until its reply is handled, so the drain
+  // at shutdown waits for it.
+  async::PendingWork pending;
 };
 
 void completeCall(void* context, std::uint32_t status, const std::uint8_t* data, std::size_t size) {
@@ -26,7 +29,8 @@ void completeCall(void* context, std::uint32_t status, const std::uint8_t* data,
 }  // namespace
 
 PendingCall makeCall() {
-  auto* state = new CallState{async::detail::requireCurrentLoop().ref(), {}};
+  auto loop = async::detail::requireCurrentLoop().ref();
+  auto* state = new CallState{loop, {}, loop.expectWork()};
   return PendingCall{PlumeCompletion{&completeCall, state}, state->promise.future()};
 }
 

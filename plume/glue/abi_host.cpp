@@ -10,13 +10,9 @@ namespace plume {
 
 namespace {
 
-// How long the loop must stay empty, after the view closed, before the work queued by the
-// application counts as done. Work in flight on worker threads (a file write) posts its
-// completion back within this time, and that completion may queue more work.
-constexpr auto kQuiet = std::chrono::milliseconds(150);
-// How often the drain looks for newly arrived work while the loop is empty. The drain runs once,
-// at exit, for at most a few seconds.
-constexpr auto kDrainPoll = std::chrono::milliseconds(5);
+// How often the drain looks again while the work it waits for runs on other threads. The drain
+// runs once, at exit, for at most a few seconds.
+constexpr auto kDrainPoll = std::chrono::milliseconds(2);
 
 async::Future<void> discard(async::Future<AbiReply> reply) { valueOf(co_await reply); }
 
@@ -131,14 +127,13 @@ void AbiHost::handleInput(const PlumeInputEvent& event) {
 
 void AbiHost::runUntilShutdown(async::EventLoop::Duration bound) {
   loop_.run();
+  // The application's queued work (a store's last writes and closes) finishes before the engine
+  // goes: run until nothing is queued and nothing is in flight on worker threads or in the
+  // engine. Timers are not waited for; nothing that must be kept waits on one.
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  auto quietSince = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() < deadline) {
-    if (loop_.runUntilIdle() > 0) {
-      quietSince = std::chrono::steady_clock::now();
-      continue;
-    }
-    if (std::chrono::steady_clock::now() - quietSince >= kQuiet) break;
+    if (loop_.runUntilIdle() > 0) continue;
+    if (loop_.outstandingWork() == 0) break;
     std::this_thread::sleep_for(kDrainPoll);
   }
 }

@@ -51,7 +51,7 @@ class AbiHost final : public ui::Host {
 
   // Runs the loop until the engine asks to shut down; by then the view has been closed (its tree
   // disposed). Then keeps running what was already queued, and what that work queues in turn,
-  // until the loop has stayed quiet for a moment or `bound` has passed.
+  // until nothing is queued or in flight (EventLoop::outstandingWork) or `bound` has passed.
   void runUntilShutdown(async::EventLoop::Duration bound);
 
  private:
