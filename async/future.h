@@ -126,6 +126,11 @@ class SharedState {
     if (error_) std::rethrow_exception(error_);
     return *value_;
   }
+  // Moves the value out, for values that cannot be copied; their future has one consumer.
+  Stored takeValue() {
+    if (error_) std::rethrow_exception(error_);
+    return std::move(*value_);
+  }
 
  private:
   struct Continuation {
@@ -232,7 +237,8 @@ class Future {
   }
 
   // co_await: the value, or the failure rethrown. Suspends when not complete; resumes on the
-  // loop that is current at the suspension.
+  // loop that is current at the suspension. A value that cannot be copied (a unique_ptr) is
+  // moved out to the awaiter: such a future has exactly one consumer.
   auto operator co_await() const noexcept {
     struct Awaiter {
       std::shared_ptr<detail::SharedState<T>> state;
@@ -246,8 +252,10 @@ class Future {
       T await_resume() const {
         if constexpr (std::is_void_v<T>) {
           state->value();
-        } else {
+        } else if constexpr (std::is_copy_constructible_v<T>) {
           return state->value();
+        } else {
+          return state->takeValue();
         }
       }
     };

@@ -116,6 +116,19 @@ TEST(Future, CompletedOnAnotherThreadResumesOnTheAwaitersLoop) {
   EXPECT_TRUE(done.isReady());
 }
 
+TEST(Future, AMoveOnlyValueMovesOutToItsAwaiter) {
+  EventLoop loop;
+  Promise<std::unique_ptr<int>> p;
+  auto consumer = [](Future<std::unique_ptr<int>> f) -> Future<int> {
+    std::unique_ptr<int> owned = co_await f;
+    co_return *owned;
+  };
+  Future<int> out = consumer(p.future());
+  p.setValue(std::make_unique<int>(9));
+  loop.runUntilIdle();
+  EXPECT_EQ(out.get(), 9);
+}
+
 TEST(Future, ADroppedPromiseBreaksItsFuture) {
   EventLoop loop;
   Future<int> f;

@@ -19,25 +19,6 @@ std::string lowerCase(std::string name) {
   return name;
 }
 
-// Completes, without a value, when `future` completes (either way).
-template <class T>
-async::Future<void> completionOf(const async::Future<T>& future) {
-  async::Promise<void> done;
-  async::Future<void> completion = done.future();
-  future.subscribe(async::EventLoop::current()->ref(),
-                   [done = std::move(done)](const async::Future<T>&) mutable { done.setValue(); });
-  return completion;
-}
-
-// Futures hand their value to every holder by const reference, so a move-only result cannot be
-// awaited out of one. The store is the only holder of the manager's future, so it moves the
-// backend out once the future has completed (rethrowing its failure). The stored value itself
-// is not const, which makes the move well-defined.
-template <class T>
-T takeValue(const async::Future<T>& completed) {
-  return std::move(const_cast<T&>(completed.get()));
-}
-
 }  // namespace
 
 TesselImpl::TesselImpl(ManagerSelector selectManager) : selectManager_(std::move(selectManager)) {
@@ -84,9 +65,7 @@ async::Future<std::shared_ptr<Box>> TesselImpl::openBox(std::string name) {
   std::shared_ptr<BoxImpl> constructed;
   std::exception_ptr failure;
   try {
-    const async::Future<std::unique_ptr<StorageBackend>> opening = manager().open(name, homePath_);
-    co_await completionOf(opening);
-    std::unique_ptr<StorageBackend> backend = takeValue(opening);
+    std::unique_ptr<StorageBackend> backend = co_await manager().open(name, homePath_);
     constructed = std::make_shared<BoxImpl>(*this, name, defaultKeyComparator, defaultCompactionStrategy,
                                             std::move(backend));
     co_await constructed->initialize();
