@@ -171,6 +171,17 @@ std::shared_ptr<TesselList> BinaryReaderImpl::readTesselList() {
 }
 
 Value BinaryReaderImpl::read() {
+  // Lists and maps hold values that hold lists and maps: a crafted frame could nest them until
+  // the stack overflows. No value this program writes comes near the bound.
+  if (depth_ >= kMaxNesting) {
+    throw TesselError("Cannot read, values nested deeper than " + std::to_string(kMaxNesting) +
+                      " levels. Frame might be corrupted.");
+  }
+  struct Nesting {
+    std::size_t& depth;
+    explicit Nesting(std::size_t& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(depth_);
   const std::uint8_t tag = readByte();
   switch (tag) {
     case tags::kNull: return Value();

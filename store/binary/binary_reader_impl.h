@@ -59,6 +59,8 @@ class BinaryReaderImpl final : public BinaryReader {
   FramePtr readFrame(std::int64_t frameOffset);
 
  private:
+  static constexpr std::size_t kMaxNesting = 512;
+
   void _requireBytes(std::size_t n) const;
   void _limitAvailableBytes(std::size_t n);
   void _resetLimit();
@@ -72,6 +74,8 @@ class BinaryReaderImpl final : public BinaryReader {
   TypeRegistry& registry_;
   std::size_t limit_;
   std::size_t offset_ = 0;
+  // How many values `read` is inside of; bounded by kMaxNesting.
+  std::size_t depth_ = 0;
 };
 
 }  // namespace tessel

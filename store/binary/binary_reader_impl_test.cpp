@@ -234,3 +234,24 @@ TEST(BinaryReaderImpl, ReadKeyGivesIntegersAndStrings) {
 
 }  // namespace
 }  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// Lists of one list each, `depth` deep, ending in null.
+std::string nestedLists(int depth) {
+  std::string hex;
+  for (int i = 0; i < depth; ++i) hex += "0A 01 00 00 00 ";
+  return hex + "00";
+}
+
+TEST(BinaryReaderImpl, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
+  EXPECT_EQ(readError(nestedLists(511)), "(no error)");
+  EXPECT_EQ(readError(nestedLists(512)),
+            "TesselError: Cannot read, values nested deeper than 512 levels. Frame might be corrupted.");
+  EXPECT_EQ(readError(nestedLists(100000)),
+            "TesselError: Cannot read, values nested deeper than 512 levels. Frame might be corrupted.");
+}
+
+}  // namespace
+}  // namespace tessel
