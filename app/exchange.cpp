@@ -75,8 +75,8 @@ void MyHomePageState::syncProcess(std::string_view text) {
 
 async::Future<void> MyHomePageState::syncClearAndPaste() {
   auto keepAlive = shared_from_this();
-  const std::optional<std::string> pasted = co_await device_->clipboardText();
-  syncController->setText(pasted.value_or(""));
+  std::optional<std::string> pasted = co_await device_->clipboardText();
+  syncController->setText(pasted ? *pasted : std::string());
 }
 
 void MyHomePageState::syncImport() {

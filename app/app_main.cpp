@@ -1,0 +1,65 @@
+// The application library's start: the platform's services become the drill's, the store is
+// rooted in the documents directory the engine reports, and the root view is mounted.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/home_page.h"
+#include "async/future.h"
+#include "audio_player.h"
+#include "plume/glue/app_services.h"
+#include "store/tessel.h"
+#include "ui/ui.h"
+
+namespace lirra {
+namespace {
+
+// The audio player plug-in's application side, as the drill's player.
+class PluginClipPlayer final : public ClipPlayer {
+ public:
+  explicit PluginClipPlayer(plume::AppServices& services) : player_(services) {}
+  async::Future<void> stop() override { return player_.stop(); }
+  async::Future<void> release() override { return player_.release(); }
+  async::Future<void> clearCache() override { return player_.clearAssetCache(); }
+  async::Future<void> setSourceAsset(std::string path) override { return player_.setSourceAsset(path); }
+  async::Future<void> resume() override { return player_.resume(); }
+  void onComplete(std::function<void()> listener) override { player_.onPlayerComplete(std::move(listener)); }
+  async::Future<void> dispose() override { return player_.dispose(); }
+
+ private:
+  audio_player::AudioPlayer player_;
+};
+
+class BundleAssets final : public AssetLoader {
+ public:
+  explicit BundleAssets(plume::AppServices& services) : services_(services) {}
+  async::Future<std::string> load(std::string path) override { return loadText(services_, std::move(path)); }
+
+ private:
+  static async::Future<std::string> loadText(plume::AppServices& services, std::string path) {
+    const std::vector<std::uint8_t> bytes = co_await services.loadAsset(std::move(path));
+    co_return std::string(bytes.begin(), bytes.end());
+  }
+  plume::AppServices& services_;
+};
+
+async::Future<std::string> documentsDirectory(plume::AppServices& services) {
+  const std::filesystem::path path = co_await services.documentsDirectory();
+  co_return path.string();
+}
+
+}  // namespace
+}  // namespace lirra
+
+std::unique_ptr<ui::View> plume::startApplication(AppServices& services) {
+  tessel::TesselImpl& store = tessel::Tessel();
+  store.setDocumentsDirectoryProvider([&services] { return lirra::documentsDirectory(services); });
+  return ui::runApp(services.host(),
+                    lirra::MyApp{.store = &store, .makeController = [&services, &store](ui::Host& host) {
+                                   return lirra::MyHomePageState::create(
+                                       {store, std::make_unique<lirra::PluginClipPlayer>(services),
+                                        std::make_shared<lirra::BundleAssets>(services),
+                                        std::make_shared<lirra::HostDeviceServices>(host)});
+                                 }});
+}

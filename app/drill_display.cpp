@@ -1,0 +1,74 @@
+#include "app/drill_display.h"
+
+#include <string>
+
+#include "app/list_screen.h"
+#include "ui/ui.h"
+
+namespace lirra {
+namespace {
+
+constexpr ui::Color kLabelGrey{0xFF444444};
+constexpr float kButtonMargin = 10;
+
+}  // namespace
+
+const std::vector<ui::Color>& upperColors(const MyHomePageState& c) {
+  return c.sideOrder == 0 || c.playStep == 2 ? c.sweepColors : c.hiddenColors;
+}
+
+const std::vector<ui::Color>& lowerColors(const MyHomePageState& c) {
+  return c.sideOrder == 1 || c.playStep == 2 ? c.sweepColors : c.hiddenColors;
+}
+
+float drillLetterSize(float width) { return 40 * width / 600; }
+
+ui::Widget DrillDisplay::build(ui::BuildContext& context) const {
+  const MyHomePageState& c = *controller;
+  const SentenceModel& sentence = *c.currentSentence;
+  const float size = drillLetterSize(ui::windowSize(context).width);
+  const ui::TextStyle label{.weight = 700, .color = kLabelGrey};
+  const ui::Widget pronounce =
+      sentence.pronounce().empty()
+          ? ui::Widget(ui::SizedBox{.height = 1})
+          : ui::Widget(ui::Text{.text = sentence.pronounce(),
+                                .style = {.size = size * 2 / 3, .weight = 700, .color = c.pronounceColor},
+                                .align = ui::TextAlign::Center});
+  auto mark = [controller = controller] { controller->markCurrent(); };
+  auto stop = [controller = controller] { controller->stopDrill(); };
+  return ui::Container{
+      .color = ui::colors::black,
+      .child = ui::Stack{
+          .children = {ui::Center{.child = ui::Column{.children = {ui::ColorSweepText{.text = c.firstText,
+                                                                                      .style = {.size = size, .weight = 700},
+                                                                                      .colors = upperColors(c),
+                                                                                      .align = ui::TextAlign::Center,
+                                                                                      .key = "first"},
+                                                                   pronounce,
+                                                                   ui::ColorSweepText{.text = c.secondText,
+                                                                                      .style = {.size = size, .weight = 700},
+                                                                                      .colors = lowerColors(c),
+                                                                                      .align = ui::TextAlign::Center,
+                                                                                      .key = "second"}},
+                                                      .mainAxisAlignment = ui::MainAxisAlignment::Center}},
+                       ui::Positioned{.top = 8,
+                                      .right = 12,
+                                      .child = ui::Text{.text = std::to_string(c.remainingRounds) + "," + std::to_string(sentence.id()),
+                                                        .style = label}},
+                       ui::Positioned{.left = 12, .bottom = 8, .child = ui::Text{.text = kVersionLabel, .style = label}},
+                       ui::Positioned{.right = 0,
+                                      .bottom = 0,
+                                      .child = ui::Row{.children = {ui::Padding{.padding = ui::EdgeInsets::all(kButtonMargin),
+                                                                                .child = ui::FloatingActionButton{
+                                                                                    .icon = sentence.level() == 0 ? ui::icons::favorite : ui::icons::undo,
+                                                                                    .onPressed = mark,
+                                                                                    .tooltip = "Mark remembered."}},
+                                                                    ui::Padding{.padding = ui::EdgeInsets::all(kButtonMargin),
+                                                                                .child = ui::FloatingActionButton{.icon = ui::icons::stop,
+                                                                                                                  .onPressed = stop,
+                                                                                                                  .tooltip = "Stop play"}}},
+                                                       .mainAxisSize = ui::MainAxisSize::Min}}},
+          .expand = true}};
+}
+
+}  // namespace lirra

@@ -1,0 +1,42 @@
+#include "app/exchange_dialog.h"
+
+#include <memory>
+
+#include "async/detach.h"
+#include "ui/ui.h"
+
+namespace lirra {
+namespace {
+
+async::Future<void> copyAndClose(std::shared_ptr<MyHomePageState> controller, ui::Navigator* navigator) {
+  const bool close = co_await controller->syncCopyToClipboard();
+  if (close) navigator->pop();
+}
+
+}  // namespace
+
+async::Future<void> showSyncDialog(const ui::BuildContext& context, MyHomePageState& controller) {
+  auto c = controller.shared_from_this();
+  ui::Navigator* navigator = &ui::Navigator::of(context);
+  std::function<ui::Widget(ui::BuildContext&)> builder = [c, navigator](ui::BuildContext&) -> ui::Widget {
+    return ui::AlertDialog{
+        .title = "Synchronize Learning Records",
+        .content = ui::TextField{.controller = c->syncController, .hint = ""},
+        .actions = {ui::TextButton{.label = "Cancel", .onPressed = [navigator] { navigator->pop(); }},
+                    ui::TextButton{.label = "Clear&Paste", .onPressed = [c] { async::detach(c->syncClearAndPaste()); }},
+                    ui::TextButton{.label = "Import",
+                                   .onPressed =
+                                       [c, navigator] {
+                                         c->syncImport();
+                                         navigator->pop();
+                                       }},
+                    ui::TextButton{.label = "Copy To Clipboard",
+                                   .onPressed = [c, navigator] { async::detach(copyAndClose(c, navigator)); }}}};
+  };
+  // The dialog's future is held in a variable of its own: temporaries inside a co_await
+  // expression are not reliably destroyed once by the compiler.
+  const async::Future<int> closed = ui::showDialog(context, std::move(builder));
+  co_await closed;
+}
+
+}  // namespace lirra

@@ -1,0 +1,141 @@
+#include "app/list_screen.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "async/detach.h"
+#include "ui/ui.h"
+
+namespace lirra {
+namespace {
+
+// A loaded list and the number of the load that produced it.
+struct Loaded {
+  std::uint64_t load = 0;
+  SentenceList rows;
+};
+
+async::Future<Loaded> numbered(std::uint64_t load, async::Future<SentenceList> rows) {
+  // Awaited on a statement of its own: the compiler mishandles co_await inside a braced
+  // initialiser.
+  SentenceList loaded = co_await rows;
+  Loaded result;
+  result.load = load;
+  result.rows = std::move(loaded);
+  co_return result;
+}
+
+class ListScreenView final : public ui::State<ListScreen> {
+ public:
+  ui::Widget build(ui::BuildContext&) override {
+    MyHomePageState& c = *widget().controller;
+    const std::uint64_t load = ++loads_;
+    return ui::Scaffold{
+        .appBar = ui::AppBar{.leading = ui::Builder{[](ui::BuildContext& inner) -> ui::Widget {
+                               return ui::IconButton{.icon = ui::icons::account_circle_rounded,
+                                                     .onPressed = [&inner] { ui::ScaffoldControl::of(inner).openDrawer(); },
+                                                     .color = ui::colors::white};
+                             }},
+                             .title = widget().title + " " + std::to_string(c.grade),
+                             .actions = {{.label = "Synchronize", .onSelected = [this] { synchronize(); }}}},
+        .body = ui::FutureBuilder<Loaded>{.future = numbered(load, c._fetch()),
+                                          .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
+                                            return body(s);
+                                          }},
+        .floatingActionButton = ui::FloatingActionButton{.icon = ui::icons::play_arrow,
+                                                         .onPressed = [this] { dropping([this] { widget().controller->randomPlay(); }); },
+                                                         .tooltip = "Random play"},
+        .drawer = ui::Builder{[this](ui::BuildContext& inner) -> ui::Widget { return drawer(inner); }}};
+  }
+
+ private:
+  // The drill reports nothing: an action that fails leaves the screen as it was.
+  template <class F>
+  static void dropping(F&& action) {
+    try {
+      action();
+    } catch (const std::exception&) {
+    }
+  }
+
+  void synchronize() {
+    ui::Navigator::of(context()).popToHome();
+    auto controller = widget().controller;
+    dropping([&] { async::detach(controller->syncString()); });
+  }
+
+  ui::Widget drawer(ui::BuildContext& inner) {
+    auto grade = [this, &inner](int g) -> ui::Widget {
+      return ui::ListTile{.title = ui::Text{.text = "Grade " + std::to_string(g)}, .onTap = [this, &inner, g] {
+                            dropping([&] { widget().controller->setGrade(g); });
+                            ui::ScaffoldControl::of(inner).closeDrawer();
+                          }};
+    };
+    return ui::Drawer{.child = ui::Column{.children = {ui::DrawerHeader{.color = ui::colors::blue,
+                                                                        .child = ui::Text{.text = std::string("Lirra ") + kVersionLabel,
+                                                                                          .style = {.size = 24, .color = ui::colors::white}}},
+                                                       grade(0), grade(1)},
+                                          .crossAxisAlignment = ui::CrossAxisAlignment::Stretch}};
+  }
+
+  ui::Widget body(const ui::AsyncSnapshot<Loaded>& snapshot) {
+    MyHomePageState& c = *widget().controller;
+    if (!snapshot.hasData()) {
+      return ui::Center{.child = ui::Text{.text = kLoadingText + std::to_string(c.importProgress)}};
+    }
+    // A load started after the last swipe already shows the swiped rows in their new groups.
+    if (snapshot.data->load > swipedDuringLoad_) swiped_.clear();
+    rows_.clear();
+    for (const auto& record : snapshot.data->rows) {
+      if (!swiped_.contains(record.get())) rows_.push_back(record);
+    }
+    return ui::ListView{.itemCount = static_cast<int>(rows_.size()),
+                        .itemBuilder = [this](ui::BuildContext&, int i) { return row(i); },
+                        .key = "sentences"};
+  }
+
+  ui::Widget row(int i) {
+    const std::shared_ptr<SentenceModel> record = rows_[static_cast<std::size_t>(i)];
+    const bool selected = i == widget().controller->selectedIndex;
+    const float scale = selected ? 2 : 1;
+    const ui::Color iconColor = i < kPickedRows ? ui::colors::teal : record->level() == 0 ? ui::colors::orange : ui::colors::blue;
+    return ui::Dismissible{
+        .key = std::to_string(record->id()),
+        .background = ui::Container{.padding = ui::EdgeInsets::symmetric(20, 0),
+                                    .color = ui::colors::red,
+                                    .alignment = ui::Alignment::centerRight(),
+                                    .child = ui::Icon{.icon = ui::icons::delete_forever, .color = ui::colors::white}},
+        .child = ui::Card{.color = selected ? ui::colors::orange : ui::colors::white,
+                          .child = ui::ListTile{.leading = ui::Icon{.icon = rowIcon(i, record->level()), .size = 32, .color = iconColor},
+                                                .title = ui::Text{.text = record->name(), .style = {.size = 16, .weight = 700}, .textScale = scale},
+                                                .subtitle = ui::Text{.text = record->pronounce() + "\n" + record->value(),
+                                                                     .style = {.size = 14, .color = ui::colors::black54},
+                                                                     .textScale = scale},
+                                                .trailing = ui::Text{.text = std::to_string(record->id()), .style = {.size = 14, .weight = 700}},
+                                                .isThreeLine = true,
+                                                .onTap = [this, i, record] { widget().controller->tapSentence(i, record); }}},
+        .onDismissed = [this, record](ui::DismissDirection) {
+          swiped_.insert(record.get());
+          swipedDuringLoad_ = loads_;
+          dropping([&] { widget().controller->swipeSentence(record); });
+        }};
+  }
+
+  std::uint64_t loads_ = 0;
+  std::uint64_t swipedDuringLoad_ = 0;
+  std::set<const SentenceModel*> swiped_;
+  SentenceList rows_;
+};
+
+}  // namespace
+
+ui::IconData rowIcon(int position, std::int64_t level) {
+  if (position < kPickedRows) return ui::icons::run_circle;
+  return level == 0 ? ui::icons::new_label : ui::icons::mark_email_read_rounded;
+}
+
+std::unique_ptr<ui::StateBase> ListScreen::createState() { return std::make_unique<ListScreenView>(); }
+
+}  // namespace lirra
