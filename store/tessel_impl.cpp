@@ -65,7 +65,9 @@ async::Future<std::shared_ptr<Box>> TesselImpl::openBox(std::string name) {
   std::shared_ptr<BoxImpl> constructed;
   std::exception_ptr failure;
   try {
-    std::unique_ptr<StorageBackend> backend = co_await manager().open(name, homePath_);
+    // A named future: GCC 12 mishandles temporaries that live across a co_await.
+    async::Future<std::unique_ptr<StorageBackend>> opening = manager().open(name, homePath_);
+    std::unique_ptr<StorageBackend> backend = co_await opening;
     constructed = std::make_shared<BoxImpl>(*this, name, defaultKeyComparator, defaultCompactionStrategy,
                                             std::move(backend));
     co_await constructed->initialize();
