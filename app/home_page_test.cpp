@@ -233,7 +233,7 @@ TEST_F(HomePageTest, TheDrillDisplayFollowsTheSteps) {
   harness->settle();
   ASSERT_EQ(controller->remainingRounds, 100);
   EXPECT_EQ(harness->orientations, (std::vector<ui::Orientation>{ui::Orientation::LandscapeRight, ui::Orientation::LandscapeLeft}));
-  EXPECT_EQ(harness->wakeLock, true);
+  EXPECT_EQ(harness->keepScreenOn, true);
   const std::vector<ui::Color> sweep = controller->sweepColors;
   const std::vector<ui::Color> hidden = controller->hiddenColors;
   auto colorsOf = [&](const char* key) { return harness->find(byKey(key)).widget().as<ui::ColorSweepText>().colors; };
@@ -265,7 +265,7 @@ TEST_F(HomePageTest, TheDrillDisplayFollowsTheSteps) {
   harness->settle();
   EXPECT_EQ(controller->remainingRounds, 0);
   EXPECT_TRUE(harness->exists(byTooltip("Random play")));
-  EXPECT_EQ(harness->wakeLock, false);
+  EXPECT_EQ(harness->keepScreenOn, false);
   EXPECT_EQ(harness->orientations, allOrientations());
 }
 

@@ -40,7 +40,7 @@ class ListScreenView final : public ui::State<ListScreen> {
                              }},
                              .title = widget().title + " " + std::to_string(c.grade),
                              .actions = {{.label = "Synchronize", .onSelected = [this] { synchronize(); }}}},
-        .body = ui::FutureBuilder<Loaded>{.future = numbered(load, c._fetch()),
+        .body = ui::FutureView<Loaded>{.future = numbered(load, c._fetch()),
                                           .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
                                             return body(s);
                                           }},
@@ -68,7 +68,7 @@ class ListScreenView final : public ui::State<ListScreen> {
 
   ui::Widget drawer(ui::BuildContext& inner) {
     auto grade = [this, &inner](int g) -> ui::Widget {
-      return ui::ListTile{.title = ui::Text{.text = "Grade " + std::to_string(g)}, .onTap = [this, &inner, g] {
+      return ui::ListRow{.title = ui::Text{.text = "Grade " + std::to_string(g)}, .onTap = [this, &inner, g] {
                             dropping([&] { widget().controller->setGrade(g); });
                             ui::ScaffoldControl::of(inner).closeDrawer();
                           }};
@@ -108,7 +108,7 @@ class ListScreenView final : public ui::State<ListScreen> {
                                     .alignment = ui::Alignment::centerRight(),
                                     .child = ui::Icon{.icon = ui::icons::delete_forever, .color = ui::colors::white}},
         .child = ui::Card{.color = selected ? ui::colors::orange : ui::colors::white,
-                          .child = ui::ListTile{.leading = ui::Icon{.icon = rowIcon(i, record->level()), .size = 32, .color = iconColor},
+                          .child = ui::ListRow{.leading = ui::Icon{.icon = rowIcon(i, record->level()), .size = 32, .color = iconColor},
                                                 .title = ui::Text{.text = record->name(), .style = {.size = 16, .weight = 700}, .textScale = scale},
                                                 .subtitle = ui::Text{.text = record->pronounce() + "\n" + record->value(),
                                                                      .style = {.size = 14, .color = ui::colors::black54},

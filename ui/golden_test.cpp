@@ -29,7 +29,7 @@ Widget page(std::vector<AppBarAction> actions, Widget body) {
 Widget sentenceRow(int i, bool selected) {
   const float scale = selected ? 2 : 1;
   return Card{.color = selected ? colors::orange : colors::white,
-              .child = ListTile{.leading = Icon{.icon = i < 3 ? icons::run_circle : icons::new_label,
+              .child = ListRow{.leading = Icon{.icon = i < 3 ? icons::run_circle : icons::new_label,
                                                 .size = 32,
                                                 .color = i < 3 ? colors::teal : colors::orange},
                                 .title = Text{.text = i == 1 ? "你好世界" : "Grüße aus Köln",

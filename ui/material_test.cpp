@@ -69,7 +69,7 @@ Widget home(Events& e, Widget body = nullptr) {
           .floatingActionButton = FloatingActionButton{.icon = icons::play_arrow, .onPressed = [&e] { ++e.play; }, .tooltip = "Random play"},
           .drawer = Drawer{.child = Column{.children = {DrawerHeader{.color = colors::blue, .child = Text{.text = "Lirra 0.1"}},
                                                         Builder{.build = [](BuildContext& c) -> Widget {
-                                                          return ListTile{.title = Text{.text = "Grade 1"},
+                                                          return ListRow{.title = Text{.text = "Grade 1"},
                                                                           .onTap = [&c] { ScaffoldControl::of(c).closeDrawer(); }};
                                                         }}},
                                            .crossAxisAlignment = CrossAxisAlignment::Stretch}}}};
@@ -227,12 +227,12 @@ TEST(MaterialTest, DialogTextFieldEditsWithKeysClipboardAndContextMenu) {
   EXPECT_FALSE(h.exists(byText("Cancel"))) << "so does a tap on the barrier";
 }
 
-TEST(MaterialTest, FutureBuilderKeepsTheLastDataWhileANewFutureRuns) {
+TEST(MaterialTest, FutureViewKeepsTheLastDataWhileANewFutureRuns) {
   async::Promise<int> first, second, third;
   struct Loader {
     async::Future<int> future;
     Widget build(BuildContext&) const {
-      return FutureBuilder<int>{.future = future, .builder = [](BuildContext&, const AsyncSnapshot<int>& s) -> Widget {
+      return FutureView<int>{.future = future, .builder = [](BuildContext&, const AsyncSnapshot<int>& s) -> Widget {
         return Text{.text = s.hasData() ? std::to_string(*s.data) + (s.waiting ? " (loading)" : "") : "Loading..."};
       }};
     }

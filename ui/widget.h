@@ -40,9 +40,9 @@ struct WidgetKind {
 template <class W>
 concept PrimitiveWidget = requires { { W::createNode() } -> std::same_as<std::unique_ptr<Node>>; };
 template <class W>
-concept StatefulWidget = requires { { W::createState() } -> std::convertible_to<std::unique_ptr<StateBase>>; };
+concept HasState = requires { { W::createState() } -> std::convertible_to<std::unique_ptr<StateBase>>; };
 template <class W>
-concept StatelessWidget = requires(const W& w, BuildContext& c) {
+concept BuildsOnly = requires(const W& w, BuildContext& c) {
   { w.build(c) } -> std::convertible_to<Widget>;
 };
 
@@ -55,7 +55,7 @@ template <class W>
 std::unique_ptr<Node> createNodeFor() {
   if constexpr (PrimitiveWidget<W>) {
     return W::createNode();
-  } else if constexpr (StatefulWidget<W>) {
+  } else if constexpr (HasState<W>) {
     return makeStatefulNode<W>();
   } else {
     return makeStatelessNode<W>();
@@ -76,7 +76,7 @@ class Widget {
 
   template <class W>
     requires(!std::is_same_v<std::decay_t<W>, Widget> &&
-             (PrimitiveWidget<std::decay_t<W>> || StatefulWidget<std::decay_t<W>> || StatelessWidget<std::decay_t<W>>))
+             (PrimitiveWidget<std::decay_t<W>> || HasState<std::decay_t<W>> || BuildsOnly<std::decay_t<W>>))
   Widget(W&& w)  // NOLINT(google-explicit-constructor): widgets nest as plain values
       : kind_(&kindOf<std::decay_t<W>>()) {
     using D = std::decay_t<W>;

@@ -71,7 +71,7 @@ class SentenceListState : public State<SentenceList> {
                                 .alignment = Alignment::centerRight(),
                                 .child = Icon{.icon = icons::delete_forever, .color = colors::white}},
         .child = Card{.color = selected ? colors::orange : colors::white,
-                      .child = ListTile{.leading = Icon{.icon = icon, .size = 32, .color = iconColor},
+                      .child = ListRow{.leading = Icon{.icon = icon, .size = 32, .color = iconColor},
                                         .title = Text{.text = s.first, .style = {.size = 16, .weight = 700}, .textScale = scale},
                                         .subtitle = Text{.text = s.pronounce + "\n" + s.second,
                                                          .style = {.size = 14, .color = colors::black54},
@@ -164,7 +164,7 @@ class ControlsPageState : public State<ControlsPage> {
                                      Row{.children = std::move(iconRow)},
                                      Row{.children = {TextButton{.label = "Reload", .onPressed = [this] { reload(); }},
                                                       IconButton{.icon = icons::favorite, .onPressed = [] {}, .tooltip = "A favourite"}}},
-                                     FutureBuilder<int>{.future = loads_, .builder = [](BuildContext&, const AsyncSnapshot<int>& s) -> Widget {
+                                     FutureView<int>{.future = loads_, .builder = [](BuildContext&, const AsyncSnapshot<int>& s) -> Widget {
                                                           return Text{.text = s.hasData() ? "Loaded " + std::to_string(*s.data) + (s.waiting ? " (reloading...)" : "")
                                                                                           : "Loading...",
                                                                       .style = {.size = 16}};
@@ -202,7 +202,7 @@ class GalleryHomeState : public State<GalleryHome> {
     for (int i = 0; i < 3; ++i) {
       // A context below the Scaffold finds it.
       drawer.push_back(Builder{.build = [this, i](BuildContext& inside) -> Widget {
-        return ListTile{.title = Text{.text = kPages[i], .style = {.size = 16}}, .onTap = [this, i, &inside] {
+        return ListRow{.title = Text{.text = kPages[i], .style = {.size = 16}}, .onTap = [this, i, &inside] {
                           setState([this, i] { page_ = i; });
                           ScaffoldControl::of(inside).closeDrawer();
                         }};

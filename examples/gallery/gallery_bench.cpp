@@ -10,7 +10,7 @@
 
 #include "examples/gallery/gallery.h"
 #include "plume/raster/raster.h"
-#include "ui/list_tile.h"
+#include "ui/list_row.h"
 #include "ui/runtime.h"
 
 namespace {
@@ -47,7 +47,7 @@ class BenchHost : public ui::Host {
 std::size_t rowsBuilt(ui::Node& root) {
   std::size_t n = 0;
   std::function<void(ui::Node&)> walk = [&](ui::Node& node) {
-    if (node.widget().is<ui::ListTile>()) ++n;
+    if (node.widget().is<ui::ListRow>()) ++n;
     node.forEachChild(walk);
   };
   walk(root);

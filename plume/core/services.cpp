@@ -75,7 +75,7 @@ void Services::call(std::uint32_t service, std::vector<std::uint8_t> args, Plume
     case PLUME_SERVICE_WAKE_LOCK:
       run([&] {
         const bool on = oneByte(args, "the wake lock") != 0;
-        wakeLock_ = on;
+        keepScreenOn_ = on;
         platformQueue_.post([this, on, done] {
           setWakeLock(on);
           complete(done, PLUME_STATUS_OK, {});

@@ -43,7 +43,7 @@ class Services {
 
   // The orientations last asked for (PlumeOrientation bits); a desktop window does not rotate.
   std::uint8_t preferredOrientations() const { return orientations_.load(); }
-  bool wakeLockOn() const { return wakeLock_.load(); }
+  bool wakeLockOn() const { return keepScreenOn_.load(); }
 
  private:
   void setWakeLock(bool on);
@@ -53,7 +53,7 @@ class Services {
   PlatformQueue& platformQueue_;
   std::atomic<std::uint8_t> orientations_{PLUME_ORIENTATION_PORTRAIT_UP | PLUME_ORIENTATION_PORTRAIT_DOWN |
                                           PLUME_ORIENTATION_LANDSCAPE_LEFT | PLUME_ORIENTATION_LANDSCAPE_RIGHT};
-  std::atomic<bool> wakeLock_{false};
+  std::atomic<bool> keepScreenOn_{false};
   bool inhibited_ = false;  // platform thread
   async::WorkerPool worker_{1};
 };

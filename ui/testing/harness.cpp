@@ -74,7 +74,7 @@ async::Future<void> Harness::setClipboardText(std::string text) {
 }
 
 async::Future<void> Harness::setWakeLock(bool on) {
-  wakeLock = on;
+  keepScreenOn = on;
   return async::Future<void>::ready();
 }
 

@@ -93,7 +93,7 @@ class Harness : public Host {
 
   // What the toolkit asked of its host.
   std::optional<std::string> clipboard;
-  std::optional<bool> wakeLock;
+  std::optional<bool> keepScreenOn;
   std::vector<Orientation> orientations;
   const std::string& title() const { return title_; }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Card and ListTile: the Material list surfaces.
+// Card and ListRow: the Material list surfaces.
 
 #include <functional>
 #include <memory>
@@ -22,7 +22,7 @@ struct Card {
 // A row of a list: a leading widget, a title with a subtitle under it and a trailing widget.
 // A three-line row gives the subtitle two lines and aligns the leading and trailing widgets to
 // the top.
-struct ListTile {
+struct ListRow {
   Widget leading;
   Widget title;
   Widget subtitle;

@@ -1,5 +1,5 @@
 #pragma once
-// FutureBuilder: builds from the state of a future: waiting, a value or a failure. When a
+// FutureView: builds from the state of a future: waiting, a value or a failure. When a
 // rebuild brings a new future, the last value stays in the snapshot while the new one runs;
 // a failure clears it. A completion of a future that was replaced meanwhile is ignored.
 
@@ -24,7 +24,7 @@ struct AsyncSnapshot {
 };
 
 template <class T>
-struct FutureBuilder {
+struct FutureView {
   async::Future<T> future;
   std::function<Widget(BuildContext&, const AsyncSnapshot<T>&)> builder;
   Key key;
@@ -32,14 +32,14 @@ struct FutureBuilder {
 };
 
 template <class T>
-class FutureBuilderState : public State<FutureBuilder<T>> {
+class FutureViewState : public State<FutureView<T>> {
  public:
   void initState() override { listen(); }
   void dispose() override { ++generation_; }
   Widget build(BuildContext& context) override { return this->widget().builder(context, snapshot_); }
 
  protected:
-  void didUpdateWidget(const FutureBuilder<T>&) override { listen(); }
+  void didUpdateWidget(const FutureView<T>&) override { listen(); }
 
  private:
   void listen() {
@@ -69,8 +69,8 @@ class FutureBuilderState : public State<FutureBuilder<T>> {
 };
 
 template <class T>
-std::unique_ptr<StateBase> FutureBuilder<T>::createState() {
-  return std::make_unique<FutureBuilderState<T>>();
+std::unique_ptr<StateBase> FutureView<T>::createState() {
+  return std::make_unique<FutureViewState<T>>();
 }
 
 }  // namespace ui

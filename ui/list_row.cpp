@@ -1,4 +1,4 @@
-#include "ui/list_tile.h"
+#include "ui/list_row.h"
 
 #include "ui/basic.h"
 #include "ui/ink_well.h"
@@ -9,7 +9,7 @@ Widget Card::build(BuildContext&) const {
   return Container{.margin = margin, .color = color, .radius = 4, .elevation = elevation, .child = child};
 }
 
-Widget ListTile::build(BuildContext&) const {
+Widget ListRow::build(BuildContext&) const {
   const CrossAxisAlignment align = isThreeLine ? CrossAxisAlignment::Start : CrossAxisAlignment::Center;
   const float minHeight = isThreeLine ? 88 : subtitle ? 72 : 56;
   std::vector<Widget> cells;
