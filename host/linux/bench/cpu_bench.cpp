@@ -1,0 +1,101 @@
+// CPU of the real `lirra` process (all its threads, user + system, from /proc/<pid>/stat) over
+// fixed windows: while it idles on its list after the import, and while a drill runs. The drill is
+// started as a user starts it, by a click on "Random play" through the X server (xdotool); it
+// plays with SDL's dummy audio driver, which consumes the clips at the real pace, so the drill
+// steps, the colour sweeps and the mixer all run as they would with a sound card.
+//
+// The kernel counts CPU time in clock ticks (10 ms here), so each window is 10 s long: a figure is
+// exact to about 0.1 % of one core.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "host/linux/bench/lirra_process.h"
+#include "host/linux/bench/sentence_bundle.h"
+#include "host/linux/bench/wait_until.h"
+#include "host/linux/bench/x_window.h"
+
+namespace lirra::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kWindow = 10s;
+constexpr Rgb kRowIconTeal = 0x009688;
+constexpr Rgb kBlack = 0x000000;
+// "Random play", the floating button at the bottom right of the 1280x720 window.
+constexpr int kRandomPlayX = 1235;
+constexpr int kRandomPlayY = 676;
+// A spot that the list screen paints white and the drill display black.
+constexpr int kProbeX = 900;
+constexpr int kProbeY = 130;
+
+struct CpuFigure {
+  double percentOfOneCore = 0;
+  double residentMiB = 0;
+};
+
+CpuFigure measure(LirraProcess& lirra) {
+  const auto cpu0 = lirra.cpuTime();
+  const auto wall0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(kWindow);
+  const auto cpu1 = lirra.cpuTime();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall0;
+  if (!lirra.running()) throw std::runtime_error("lirra ended while it was measured");
+  return {100.0 * (cpu1 - cpu0).count() / wall.count(), lirra.residentMiB()};
+}
+
+void run() {
+  XDisplay display;
+  const SentenceBundle bundle(executableDirectory(), 40);
+  const fs::path home = bundle.makeFolder("home");
+  LirraProcess lirra(bundle.executable(), home);
+  std::optional<Window> window;
+  if (!waitUntil(
+          [&] {
+            if (!window) window = display.findWindow(lirra.pid());
+            return window && display.anyPixel(*window, 20, 60, 32, 660, kRowIconTeal);
+          },
+          60s)) {
+    throw std::runtime_error("lirra never showed its list");
+  }
+  waitForBoxToSettle(home, "listBox");
+  const CpuFigure idle = measure(lirra);
+
+  click(*window, kRandomPlayX, kRandomPlayY);
+  if (!waitUntil([&] { return display.pixel(*window, kProbeX, kProbeY) == kBlack; }, 30s)) {
+    throw std::runtime_error("the drill display never appeared after the click on \"Random play\"");
+  }
+  const CpuFigure drill = measure(lirra);
+  const bool stillDrilling = display.pixel(*window, kProbeX, kProbeY) == kBlack;
+
+  std::printf("lirra CPU, 40 sentences, %lld s windows (all threads, user + system)\n",
+              static_cast<long long>(kWindow.count()));
+  std::printf("  %-58s %8.2f %% of one core, resident %.1f MiB\n", "idle on the list after the import",
+              idle.percentOfOneCore, idle.residentMiB);
+  std::printf("  %-58s %8.2f %% of one core, resident %.1f MiB%s\n", "during a drill (clips, sweeps, mixer)",
+              drill.percentOfOneCore, drill.residentMiB, stillDrilling ? "" : " (the drill ended early!)");
+}
+
+}  // namespace
+}  // namespace lirra::bench
+
+int main() {
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::printf("lirra CPU: skipped, it needs an X display (./dev bench provides one)\n");
+    return 0;
+  }
+  try {
+    lirra::bench::run();
+  } catch (const std::exception& error) {
+    std::printf("lirra CPU: %s\n", error.what());
+  }
+  return 0;
+}

@@ -1,0 +1,204 @@
+// Tap to the first audio sample: Lirra's application library in the engine, with the real audio
+// player plug-in registered as the lirra host registers it, the shipped sentences imported into a
+// store under a temporary HOME, and SDL's dummy audio driver, which pulls mixed audio at the
+// real pace. A tap on the first row goes into SDL's event queue as a button press and release,
+// and travels the whole real path: the engine's input translation, the toolkit's tap gesture,
+// the drill controller's playMedia (stop, release, cache, source, resume), the plug-in channel to
+// the platform thread, the MP3 decoder and the mixer.
+//
+// The first sample is seen where it leaves the mixer: a post-mix hook (Mix_SetPostMix) sees
+// every buffer the mixer hands to the audio device. Two moments are noted after a tap: the first
+// buffer mixed while the clip plays (the system's latency), and the first buffer that carries a
+// non-zero sample (what a listener waits for: it adds the clip's own leading silence, the
+// encoder's delay and the speech synthesiser's lead-in, about 166 ms for the first row's clip).
+// The mixer works in buffers of 2048 frames (46 ms at 44.1 kHz), pulled by the device one after
+// the other, so both figures include the wait for the device's next pull, as a listener's would.
+//
+// The first tap also opens the audio device, which the plug-in does when it is first given a
+// clip; it is reported on its own.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_player/audio_player_plugin.h"
+#include "host/linux/bench/figures.h"
+#include "host/linux/bench/lirra_process.h"
+#include "host/linux/bench/wait_until.h"
+#include "plume/plume.h"
+
+namespace lirra::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kTaps = 10;
+// The middle of the list's first row in the 1280x720 window at scale 1. A tapped row grows (its
+// texts double), so every tap goes to the first row, which stays under this point.
+constexpr int kRowX = 640;
+constexpr int kRowY = 100;
+// A tapped sentence plays its first side, one second of silence and its second side; two seconds
+// without a sample means it has ended.
+constexpr auto kQuietAfterSentence = 2s;
+
+// Armed by a tap, disarmed by the hook once it has noted the moment.
+std::atomic<bool> gClipArmed{false};
+std::atomic<bool> gSoundArmed{false};
+std::atomic<Clock::rep> gFirstClipBuffer{0};
+std::atomic<Clock::rep> gFirstSound{0};
+std::atomic<Clock::rep> gLastSound{0};
+
+// Runs on the audio thread, which holds the device's lock; the mixer's own queries take that
+// lock again, which SDL allows on the audio thread.
+void postMix(void*, Uint8* stream, int length) {
+  const auto now = Clock::now().time_since_epoch().count();
+  if (Mix_PlayingMusic() != 0 && gClipArmed.exchange(false)) gFirstClipBuffer = now;
+  bool sound = false;
+  for (int i = 0; i < length && !sound; ++i) sound = stream[i] != 0;
+  if (!sound) return;
+  gLastSound = now;
+  if (gSoundArmed.exchange(false)) gFirstSound = now;
+}
+
+Clock::time_point at(Clock::rep ticks) { return Clock::time_point(Clock::duration(ticks)); }
+
+void pushButton(Uint32 window, Uint32 type) {
+  SDL_Event event{};
+  event.type = type;
+  event.button.windowID = window;
+  event.button.which = 0;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = kRowX;
+  event.button.y = kRowY;
+  SDL_PushEvent(&event);
+}
+
+struct Tap {
+  double clipMs = -1;   // to the first buffer mixed from the clip
+  double soundMs = -1;  // to the first non-zero sample
+};
+
+// Taps the first row and waits until its sentence has played; negative figures when no sound
+// came within ten seconds.
+Tap tap(Uint32 window) {
+  gFirstClipBuffer = 0;
+  gFirstSound = 0;
+  pushButton(window, SDL_MOUSEBUTTONDOWN);
+  gClipArmed = true;
+  gSoundArmed = true;
+  pushButton(window, SDL_MOUSEBUTTONUP);
+  const auto tapped = Clock::now();
+  const auto since = [tapped](Clock::rep moment) {
+    return std::chrono::duration<double, std::milli>(at(moment) - tapped).count();
+  };
+  Tap figures;
+  if (!waitUntil([] { return gFirstSound != 0 && gFirstClipBuffer != 0; }, 10s, 1ms)) {
+    gClipArmed = false;
+    gSoundArmed = false;
+    return figures;
+  }
+  figures.clipMs = since(gFirstClipBuffer);
+  figures.soundMs = since(gFirstSound);
+  waitUntil([] { return Clock::now() - at(gLastSound) > kQuietAfterSentence; }, 30s, 10ms);
+  return figures;
+}
+
+struct Figures {
+  Tap first;
+  std::vector<double> laterClipMs;
+  std::vector<double> laterSoundMs;
+  std::string problem;
+};
+
+void measure(PlumeViewControllerRef controller, const fs::path& home, Figures& figures) {
+  if (PlumeViewControllerWaitForFirstFrame(controller, 60000) < 0) {
+    figures.problem = "no first frame";
+    return;
+  }
+  // The import has finished once the grade's box file stops changing; the list is then complete.
+  waitForBoxToSettle(home, "listBox");
+  const Uint32 window =
+      SDL_GetWindowID(static_cast<SDL_Window*>(PlumeViewGetNativeWindow(PlumeViewControllerGetView(controller))));
+  figures.first = tap(window);
+  if (figures.first.soundMs < 0) {
+    figures.problem = "the first tap played no sound";
+    return;
+  }
+  for (int i = 0; i < kTaps; ++i) {
+    const Tap later = tap(window);
+    if (later.soundMs < 0) {
+      figures.problem = "a tap played no sound";
+      return;
+    }
+    figures.laterClipMs.push_back(later.clipMs);
+    figures.laterSoundMs.push_back(later.soundMs);
+  }
+}
+
+int run() {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("LIRRA_SCALE", "1", 1);
+  std::string pattern = (fs::temp_directory_path() / "lirra_tap_bench_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary HOME");
+  const fs::path home = pattern;
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+
+  PlumeEngineRef engine = PlumeEngineCreate("data/plume_assets", "data/icudtl.dat", "data/app.so", 0, nullptr);
+  PlumeViewControllerRef controller = engine == nullptr ? nullptr : PlumeViewControllerCreate(1280, 720, engine);
+  if (controller == nullptr) throw std::runtime_error("the engine could not start the application");
+  AudioPlayerPluginRegisterWithRegistrar(PlumeEngineGetPluginRegistrar(engine, AUDIO_PLAYER_PLUGIN_NAME));
+  Mix_SetPostMix(&postMix, nullptr);
+
+  Figures figures;
+  std::thread driver([&] {
+    try {
+      measure(controller, home, figures);
+    } catch (const std::exception& error) {
+      figures.problem = error.what();
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  PlumeViewControllerRunLoop(controller);
+  driver.join();
+  PlumeViewControllerDestroy(controller);
+  fs::remove_all(home);
+
+  std::printf("tap to first audio sample, audio driver %s, 2048-frame mixer buffers\n", std::getenv("SDL_AUDIODRIVER"));
+  std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): to the clip's first buffer", figures.first.clipMs);
+  std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): to the first non-zero sample", figures.first.soundMs);
+  printFigure("later taps: to the clip's first buffer", figures.laterClipMs, "ms");
+  printFigure("later taps: to the first non-zero sample", figures.laterSoundMs, "ms");
+  if (!figures.problem.empty()) std::printf("  problem: %s\n", figures.problem.c_str());
+  return 0;
+}
+
+}  // namespace
+}  // namespace lirra::bench
+
+int main() {
+  try {
+    return lirra::bench::run();
+  } catch (const std::exception& error) {
+    std::printf("tap to first audio sample: %s\n", error.what());
+    return 0;
+  }
+}
