@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr Rgb kBarBlue = 0x2196F3;
 constexpr Rgb kRowIconTeal = 0x009688;
 
@@ -70,25 +72,41 @@ StartFigures start(XDisplay& display, const SentenceBundle& bundle, const fs::pa
   return figures;
 }
 
-void benchmark(XDisplay& display, int sentences) {
-  const SentenceBundle bundle(executableDirectory(), sentences);
-  start(display, bundle, bundle.makeFolder("warm-up"));
+struct Series {
+  int sentences;
+  std::unique_ptr<SentenceBundle> bundle;
+  // [0]: on an empty store, [1]: on the store the start before left.
   std::vector<double> firstFrame[2];
   std::vector<double> list[2];
+};
+
+// The sizes take turns within each round, so that a change in the machine's load (it is shared)
+// falls on both alike.
+void run(XDisplay& display) {
+  std::vector<Series> all;
+  for (int sentences : {40, 1000}) {
+    all.push_back({sentences, std::make_unique<SentenceBundle>(executableDirectory(), sentences), {}, {}});
+    start(display, *all.back().bundle, all.back().bundle->makeFolder("warm-up"));
+  }
   for (int round = 0; round < kRounds; ++round) {
-    const fs::path home = bundle.makeFolder("home");
-    for (int restart = 0; restart < 2; ++restart) {
-      const StartFigures figures = start(display, bundle, home);
-      firstFrame[restart].push_back(figures.firstFrameMs);
-      list[restart].push_back(figures.listMs);
+    for (Series& series : all) {
+      const fs::path home = series.bundle->makeFolder("home");
+      for (int restart = 0; restart < 2; ++restart) {
+        const StartFigures figures = start(display, *series.bundle, home);
+        series.firstFrame[restart].push_back(figures.firstFrameMs);
+        series.list[restart].push_back(figures.listMs);
+      }
     }
   }
-  const std::string grade = std::to_string(sentences) + " sentences";
-  std::printf("lirra cold start, %s\n", grade.c_str());
-  printFigure("empty store: spawn to first frame", firstFrame[0], "ms");
-  printFigure("empty store: spawn to first frame showing the list", list[0], "ms");
-  printFigure("store holds the grade: spawn to first frame", firstFrame[1], "ms");
-  printFigure("store holds the grade: spawn to first frame showing the list", list[1], "ms");
+  for (const Series& series : all) {
+    std::printf("lirra cold start, %d sentences (first start: empty store; next: the store it left)\n",
+                series.sentences);
+    printFigure("first start: spawn to first frame", series.firstFrame[0], "ms");
+    printFigure("first start: spawn to first frame showing the list", series.list[0], "ms");
+    printFigure("next start: spawn to first frame", series.firstFrame[1], "ms");
+    printFigure("next start: spawn to first frame showing the list", series.list[1], "ms");
+  }
+  printMachineLoad();
 }
 
 }  // namespace
@@ -101,7 +119,7 @@ int main() {
   }
   try {
     lirra::bench::XDisplay display;
-    for (int sentences : {40, 1000}) lirra::bench::benchmark(display, sentences);
+    lirra::bench::run(display);
   } catch (const std::exception& error) {
     std::printf("lirra cold start: %s\n", error.what());
   }

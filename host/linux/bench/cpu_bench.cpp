@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "host/linux/bench/figures.h"
 #include "host/linux/bench/lirra_process.h"
 #include "host/linux/bench/sentence_bundle.h"
 #include "host/linux/bench/wait_until.h"
@@ -82,6 +83,7 @@ void run() {
               idle.percentOfOneCore, idle.residentMiB);
   std::printf("  %-58s %8.2f %% of one core, resident %.1f MiB%s\n", "during a drill (clips, sweeps, mixer)",
               drill.percentOfOneCore, drill.residentMiB, stillDrilling ? "" : " (the drill ended early!)");
+  printMachineLoad();
 }
 
 }  // namespace

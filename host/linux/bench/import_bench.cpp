@@ -152,6 +152,7 @@ void run() {
   printFigure("next start: unchanged re-import", reimports, "ms");
   std::printf("  %-58s %8ju bytes over %d rounds (box file %ju bytes)\n", "written by the unchanged re-imports",
               reimportBytes, kRounds, boxBytes);
+  printMachineLoad();
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ int run() {
   printFigure("later taps: to the clip's first buffer", figures.laterClipMs, "ms");
   printFigure("later taps: to the first non-zero sample", figures.laterSoundMs, "ms");
   if (!figures.problem.empty()) std::printf("  problem: %s\n", figures.problem.c_str());
+  printMachineLoad();
   return 0;
 }
 
