@@ -3,6 +3,7 @@
 
 #include "async/event_loop.h"
 #include "async/future.h"
+#include "async/offload.h"
 #include "async/worker_pool.h"
 
 namespace async {
@@ -69,6 +70,29 @@ void BM_CompleteFutureAcrossThreads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompleteFutureAcrossThreads);
+
+Future<void> offloadInTurn(WorkerPool* pool, int rounds, EventLoop* loop) {
+  for (int i = 0; i < rounds; ++i) {
+    const Future<int> job = offload([] { return 1; }, *pool);
+    co_await job;
+  }
+  loop->stop();
+}
+
+// One awaited offload after another, as a box's writes go: each round is a hand-over to a worker
+// and back while the loop waits for work it knows is in flight.
+void BM_OffloadRoundTrip(benchmark::State& state) {
+  EventLoop loop;
+  WorkerPool pool(2);
+  constexpr int kRounds = 1000;
+  for (auto _ : state) {
+    Future<void> done = offloadInTurn(&pool, kRounds, &loop);
+    loop.run();
+    done.get();
+  }
+  state.SetItemsProcessed(state.iterations() * kRounds);
+}
+BENCHMARK(BM_OffloadRoundTrip)->UseRealTime();
 
 }  // namespace
 }  // namespace async

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "async/spin_wait.h"
+
 namespace async {
 
 namespace {
@@ -43,6 +45,9 @@ struct EventLoop::Core {
   std::atomic<std::size_t> outstanding{0};
   // Read after every task without taking the lock; written under it.
   std::atomic<bool> stopRequested{false};
+  // Whether `tasks` holds anything, for a loop that spins while work it expects is in flight.
+  // Written under the lock.
+  std::atomic<bool> hasTasks{false};
   bool closed = false;
 
   // Queues a task; when the loop is gone the task is handed back so that the caller destroys it
@@ -52,6 +57,7 @@ struct EventLoop::Core {
       std::lock_guard lock(mutex);
       if (closed) return task;
       tasks.push_back(std::move(task));
+      hasTasks.store(true, std::memory_order_release);
     }
     wake.notify_one();
     return {};
@@ -180,6 +186,7 @@ std::size_t EventLoop::runOnePass() {
     }
     if (core.stopRequested) return ran;
     batch.swap(core.tasks);
+    core.hasTasks.store(false, std::memory_order_relaxed);
   }
   while (!batch.empty()) {
     Task task = std::move(batch.front());
@@ -193,6 +200,7 @@ std::size_t EventLoop::runOnePass() {
         core.tasks.push_front(std::move(batch.back()));
         batch.pop_back();
       }
+      core.hasTasks.store(true, std::memory_order_relaxed);
     }
   }
   return ran;
@@ -201,14 +209,27 @@ std::size_t EventLoop::runOnePass() {
 void EventLoop::run() {
   CurrentScope scope(this);
   Core& core = *core_;
+  bool spun = false;
   for (;;) {
-    runOnePass();
+    if (runOnePass() != 0) spun = false;
     std::unique_lock lock(core.mutex);
     if (core.stopRequested) {
       core.stopRequested = false;
       return;
     }
     if (!core.tasks.empty()) continue;
+    // Work in flight elsewhere (a file write, a platform call) usually answers within
+    // microseconds; waiting for it awake saves the wake-up. Once per idle spell, so a long job
+    // costs one short spin and then a sleep.
+    if (!spun && core.outstanding.load(std::memory_order_acquire) != 0) {
+      spun = true;
+      lock.unlock();
+      spinUntil([&core] {
+        return core.hasTasks.load(std::memory_order_acquire) || core.stopRequested.load(std::memory_order_relaxed) ||
+               core.outstanding.load(std::memory_order_acquire) == 0;
+      });
+      continue;
+    }
     if (core.timers.empty()) {
       core.wake.wait(lock, [&] { return core.stopRequested || !core.tasks.empty() || !core.timers.empty(); });
       continue;

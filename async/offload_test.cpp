@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <future>
+#include <chrono>
 
 namespace async {
 namespace {
@@ -97,6 +99,31 @@ TEST(Offload, AResultForADestroyedLoopIsDropped) {
   while (!finished) std::this_thread::yield();
   ASSERT_TRUE(f.isReady());
   EXPECT_THROW(f.get(), BrokenPromise);
+}
+
+}  // namespace
+}  // namespace async
+
+namespace async {
+namespace {
+
+// A worker that has just run a job spins for the next one instead of sleeping; jobs submitted
+// meanwhile must still spread over the pool, or a job that waits for another would wait forever.
+TEST(WorkerPool, JobsSubmittedWhileAWorkerSpinsStillRunSideBySide) {
+  WorkerPool pool(2);
+  for (int round = 0; round < 200; ++round) {
+    std::promise<void> warmed;
+    pool.submit([&warmed] { warmed.set_value(); });
+    warmed.get_future().wait();  // that worker now spins
+
+    std::promise<void> second;
+    std::shared_future<void> secondRan = second.get_future().share();
+    std::promise<bool> first;
+    std::future<bool> firstSawSecond = first.get_future();
+    pool.submit([&first, secondRan] { first.set_value(secondRan.wait_for(std::chrono::seconds(20)) == std::future_status::ready); });
+    pool.submit([&second] { second.set_value(); });
+    ASSERT_TRUE(firstSawSecond.get()) << "round " << round;
+  }
 }
 
 }  // namespace

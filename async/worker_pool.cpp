@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "async/spin_wait.h"
+
 namespace async {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -19,24 +21,43 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::submit(Task job) {
+  bool spinnerWillTakeIt;
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    queued_.store(jobs_.size(), std::memory_order_seq_cst);
+    // Read under the lock: a spinner that stops spinning after this read takes the lock after
+    // us and so finds the job before it sleeps.
+    spinnerWillTakeIt = spinning_.load(std::memory_order_seq_cst) != 0;
   }
-  wake_.notify_one();
+  if (!spinnerWillTakeIt) wake_.notify_one();
 }
 
 void WorkerPool::work() {
+  bool ranJob = false;
   for (;;) {
     Task job;
     {
+      // Jobs tend to come in a row (each write of a box follows the completion of the last), so a
+      // worker that has just run one waits briefly for the next before it sleeps.
+      if (ranJob) {
+        spinning_.fetch_add(1, std::memory_order_seq_cst);
+        spinUntil([this] {
+          return queued_.load(std::memory_order_acquire) != 0 || stopping_.load(std::memory_order_relaxed);
+        });
+        spinning_.fetch_sub(1, std::memory_order_seq_cst);
+      }
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      queued_.store(jobs_.size(), std::memory_order_release);
+      // More jobs than a spinner took: hand the rest to a sleeper so they may overlap.
+      if (!jobs_.empty()) wake_.notify_one();
     }
     job();
+    ranJob = true;
   }
 }
 

@@ -3,6 +3,7 @@
 // off the event loop. Jobs start in submission order; with more than one thread they may overlap,
 // so callers that need ordering serialise their own jobs (a box does, through its ReadWriteSync).
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -33,7 +34,13 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> jobs_;
-  bool stopping_ = false;
+  // Mirrors of `jobs_.size()` and `stopping_`, read by a worker that spins before it sleeps;
+  // written under the mutex.
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<bool> stopping_{false};
+  // Workers spinning for a job. While one spins, a submission wakes no sleeper: the spinner takes
+  // the job, and waking another thread would cost a futex call for nothing.
+  std::atomic<unsigned> spinning_{0};
   std::vector<std::thread> threads_;
 };
 

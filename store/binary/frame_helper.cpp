@@ -3,17 +3,46 @@
 #include "store/binary/binary_reader_impl.h"
 
 namespace tessel {
+namespace {
+
+// The smallest frame: its length, an empty key and its checksum.
+constexpr std::uint32_t kMinFrameLength = 8;
+
+}  // namespace
+
+std::uint32_t FrameHelper::announcedLength(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+FrameHelper::Loaded FrameHelper::loadFrames(std::span<const std::uint8_t> bytes, std::int64_t base,
+                                            Keystore& keystore, TypeRegistry& registry) {
+  BinaryReaderImpl reader(bytes.data(), bytes.size(), registry);
+  Loaded loaded;
+  while (reader.availableBytes() >= 4) {
+    const std::size_t position = reader.usedBytes();
+    const std::uint32_t length = announcedLength(bytes.subspan(position));
+    if (length >= kMinFrameLength && reader.availableBytes() < length) break;
+    FramePtr frame = reader.readFrame(base + static_cast<std::int64_t>(position));
+    if (!frame) {
+      loaded.damaged = true;
+      break;
+    }
+    keystore.load(std::move(frame));
+    loaded.consumed = reader.usedBytes();
+  }
+  return loaded;
+}
 
 std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                           TypeRegistry& registry) {
-  BinaryReaderImpl reader(bytes.data(), bytes.size(), registry);
-  while (reader.availableBytes() > 0) {
-    const auto position = static_cast<std::int64_t>(reader.usedBytes());
-    FramePtr frame = reader.readFrame(position);
-    if (!frame) return position;
-    keystore.insert(std::move(frame), false);
-  }
-  return -1;
+  // The ordered index is built once the last frame is in, on every way out.
+  struct EndLoad {
+    Keystore& keystore;
+    ~EndLoad() { keystore.endLoad(); }
+  } endLoad{keystore};
+  const Loaded loaded = loadFrames(bytes, 0, keystore, registry);
+  return loaded.consumed == bytes.size() ? -1 : static_cast<std::int64_t>(loaded.consumed);
 }
 
 }  // namespace tessel

@@ -34,6 +34,14 @@ class FrameTable {
 
   std::size_t size() const noexcept { return size_; }
 
+  // Calls `visit(const FramePtr&)` for every stored frame, in no particular order.
+  template <class Visit>
+  void forEach(Visit&& visit) const {
+    for (const FramePtr& slot : slots_) {
+      if (slot) visit(slot);
+    }
+  }
+
  private:
   std::size_t home(const Key& key) const noexcept {
     // Fibonacci hashing spreads the consecutive integers that keys usually are.

@@ -1,6 +1,7 @@
 #include "store/box/keystore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -10,7 +11,7 @@ namespace tessel {
 bool KeyTransaction::adds(const Key& key) const { return std::find(added.begin(), added.end(), key) != added.end(); }
 
 Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> notifier)
-    : notifier_(std::move(notifier)), index_(comparator) {}
+    : notifier_(std::move(notifier)), comparator_(comparator), index_(comparator) {}
 
 FramePtr Keystore::store(const Key& key, const FramePtr& frame) {
   index_.insert(key, frame);
@@ -28,6 +29,38 @@ FramePtr Keystore::insert(FramePtr frame, bool notify) {
   if (previous) ++deletedEntries_;
   if (notify && (!frame->deleted || previous)) notifier_->notify(*frame);
   return previous;
+}
+
+void Keystore::load(FramePtr frame) {
+  const FramePtr previous = frame->deleted ? byKey_.erase(frame->key) : byKey_.assign(frame);
+  if (previous) ++deletedEntries_;
+  loading_ = true;
+}
+
+void Keystore::endLoad() {
+  if (!loading_) return;
+  loading_ = false;
+  std::vector<const FramePtr*> live;
+  live.reserve(byKey_.size());
+  byKey_.forEach([&live](const FramePtr& frame) { live.push_back(&frame); });
+  const KeyComparator compare = comparator_;
+  if (compare == defaultKeyComparator) {
+    // The default order puts every integer key before every string key, and integers compare
+    // as numbers: those sort on a copy of the number, without touching the frames.
+    const auto firstString = std::partition(live.begin(), live.end(), [](const FramePtr* f) { return (*f)->key.isInt(); });
+    std::vector<std::pair<std::int64_t, const FramePtr*>> ints;
+    ints.reserve(static_cast<std::size_t>(firstString - live.begin()));
+    for (auto it = live.begin(); it != firstString; ++it) ints.emplace_back((**it)->key.asInt(), *it);
+    std::sort(ints.begin(), ints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < ints.size(); ++i) live[i] = ints[i].second;
+    std::sort(firstString, live.end(), [compare](const FramePtr* a, const FramePtr* b) { return compare((*a)->key, (*b)->key) < 0; });
+  } else {
+    std::sort(live.begin(), live.end(), [compare](const FramePtr* a, const FramePtr* b) { return compare((*a)->key, (*b)->key) < 0; });
+  }
+  std::vector<std::pair<Key, FramePtr>> entries;
+  entries.reserve(live.size());
+  for (const FramePtr* frame : live) entries.emplace_back((*frame)->key, *frame);
+  index_.assignSorted(std::move(entries));
 }
 
 bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {

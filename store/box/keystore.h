@@ -10,8 +10,11 @@
 //
 // Contract:
 //  - Only one thread touches a keystore.
-//  - `insert` is how a box file is loaded (with notify false); afterwards the index changes
-//    only through `beginTransaction` and `cancelTransaction`.
+//  - A box file is loaded with `load` for each frame, oldest first, then `endLoad` once: the
+//    result is that of inserting each frame with notify false, but the ordered index is built
+//    once at the end from one sort of the live keys, instead of one search per frame. Between
+//    the two only lookups by key and `length` are current. Afterwards the index changes only
+//    through `beginTransaction` and `cancelTransaction` (or `insert`).
 //  - `commitTransaction` and `cancelTransaction` are called once per batch for which
 //    `beginTransaction` answered true, in the order of the batches' writes: the oldest pending
 //    batch is always the one whose write has just completed. Calling either with nothing
@@ -58,13 +61,16 @@ class Keystore {
   const FramePtr* get(const Key& key) const noexcept { return byKey_.find(key); }
   bool containsKey(const Key& key) const noexcept { return byKey_.find(key) != nullptr; }
   // The number of keys.
-  std::size_t length() const noexcept { return index_.length(); }
+  std::size_t length() const noexcept { return byKey_.size(); }
 
   // A value frame is stored under its key (replacing what is there); a deletion frame removes
   // its key. Returns the frame replaced or removed, or nullptr; when there is one, the
   // deleted-entry count grows by 1. With `notify`, a stored value or an actual removal is
   // published.
   FramePtr insert(FramePtr frame, bool notify = true);
+  // Loading a box file (see the contract above); nothing is published.
+  void load(FramePtr frame);
+  void endLoad();
 
   // Applies a batch to the index now and records it as pending. False (and nothing is
   // recorded) when the batch neither stored a key nor replaced or removed a frame.
@@ -96,10 +102,13 @@ class Keystore {
   FramePtr remove(const Key& key);
 
   std::unique_ptr<ChangeNotifier> notifier_;
+  KeyComparator comparator_;
   Index index_;
   FrameTable byKey_;
   std::deque<KeyTransaction> transactions_;
   std::size_t deletedEntries_ = 0;
+  // Set by `load` until `endLoad` rebuilds the ordered index.
+  bool loading_ = false;
 };
 
 }  // namespace tessel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,48 @@ TEST(Keystore, FramesComeInKeyOrderIntegersFirst) {
   std::vector<Key> order;
   for (const FramePtr& frame : keystore.frames()) order.push_back(frame->key);
   EXPECT_EQ(order, (std::vector<Key>{1, 2, "B", "a"}));
+}
+
+int reverseOrder(const Key& a, const Key& b) noexcept { return defaultKeyComparator(b, a); }
+
+// Key and value of every frame in index order.
+std::vector<std::string> contentOf(const Keystore& keystore) {
+  std::vector<std::string> out;
+  for (const FramePtr& frame : keystore.frames()) out.push_back(frame->key.toString() + "=" + frame->value.asString());
+  return out;
+}
+
+// Loading a box file in one go gives exactly what inserting frame by frame gives: the same
+// frames in the same order, the same dead-frame count, with integer and string keys, deletions,
+// repeats and a comparator of the box's own. The loaded keystore then takes writes as usual.
+TEST(Keystore, LoadingMatchesInsertingFrameByFrame) {
+  std::mt19937 rng(42);
+  std::vector<FramePtr> file;
+  for (int i = 0; i < 3000; ++i) {
+    const int n = static_cast<int>(rng() % 500);
+    Key key = n % 3 == 0 ? Key("s" + std::to_string(n)) : Key(n * 7919 % 1000);
+    file.push_back(rng() % 4 == 0 ? del(std::move(key)) : put(std::move(key), std::to_string(i)));
+  }
+  for (KeyComparator comparator : {defaultKeyComparator, reverseOrder}) {
+    Keystore inserted(comparator);
+    Keystore loaded(comparator);
+    loaded.insert(put("before the load", "1"), false);
+    inserted.insert(put("before the load", "1"), false);
+    for (const FramePtr& frame : file) {
+      inserted.insert(frame, false);
+      loaded.load(frame);
+    }
+    loaded.endLoad();
+    EXPECT_EQ(contentOf(loaded), contentOf(inserted));
+    EXPECT_EQ(loaded.length(), inserted.length());
+    EXPECT_EQ(loaded.deletedEntries(), inserted.deletedEntries());
+
+    ASSERT_TRUE(loaded.beginTransaction({put(5000, "new"), del("before the load")}));
+    loaded.commitTransaction();
+    inserted.insert(put(5000, "new"));
+    inserted.insert(del("before the load"));
+    EXPECT_EQ(contentOf(loaded), contentOf(inserted));
+  }
 }
 
 TEST(Keystore, BatchThatChangesNothingIsNotRecorded) {

@@ -81,7 +81,8 @@ async::Future<void> MemoryBackend::initialize(TypeRegistry&, Keystore& keystore)
     ++stored.counts.initializations;
     raise(stored.initializeFailure);
     // Copies, as a file backend would decode fresh frames.
-    for (const FramePtr& frame : stored.log) keystore.insert(std::make_shared<Frame>(*frame), false);
+    for (const FramePtr& frame : stored.log) keystore.load(std::make_shared<Frame>(*frame));
+    keystore.endLoad();
   });
 }
 

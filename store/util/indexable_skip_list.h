@@ -17,6 +17,7 @@
 //    source; it is not cryptographic and needs not be.
 //  - Not thread-safe: one thread at a time.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,9 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace tessel {
 
@@ -204,6 +207,39 @@ class IndexableSkipList {
     std::optional<V> removed(std::move(node->value_));
     destroyNode(node);
     return removed;
+  }
+
+  // Replaces the content with `entries`, which must be in strictly ascending key order: the
+  // way a whole index is loaded at once. Each node is linked behind the last node of each of its
+  // levels, so the build takes linear time and the levels are drawn as `insert` draws them.
+  // Throws std::invalid_argument, leaving the list empty, when the order is broken.
+  void assignSorted(std::vector<std::pair<K, V>>&& entries) {
+    clear();
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+      if (compare_(entries[i - 1].first, entries[i].first) >= 0) {
+        throw std::invalid_argument("assignSorted: keys are not in strictly ascending order");
+      }
+    }
+    Node* last[kMaxLevels];
+    std::size_t lastPosition[kMaxLevels];
+    for (int l = 0; l < kMaxLevels; ++l) {
+      last[l] = head_;
+      lastPosition[l] = 0;
+    }
+    std::size_t position = 0;
+    for (auto& [key, value] : entries) {
+      ++position;
+      const int level = std::min(drawLevel(), height_);
+      if (level == height_) ++height_;
+      Node* node = makeNode(level + 1, std::move(key), std::move(value));
+      for (int l = 0; l <= level; ++l) {
+        last[l]->link(l) = node;
+        node->widthRef(l) = position - lastPosition[l];
+        last[l] = node;
+        lastPosition[l] = position;
+      }
+      ++length_;
+    }
   }
 
   // Removes every entry; the height returns to 1.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,41 @@ TEST(IndexableSkipList, EmptyingTheListShrinksItBackAndItStaysUsable) {
   list.insert(7, "seven");
   model[7] = "seven";
   expectMatches(list, model);
+}
+
+// A list built in one go from sorted entries is indistinguishable from one built by inserts:
+// exact widths on every level, and inserts and deletes keep working on it. Out-of-order input
+// is refused and leaves the list empty.
+TEST(IndexableSkipList, AssignSortedBuildsAnExactIndex) {
+  std::mt19937 rng(7);
+  List list{IntCompare{}};
+  list.insert(-1, "replaced by the build");
+  std::map<int, std::string> model;
+  std::vector<std::pair<int, std::string>> sorted;
+  for (int k = 0; k < 5000; k += 2) {
+    sorted.emplace_back(k, "v" + std::to_string(k));
+    model[k] = sorted.back().second;
+  }
+  list.assignSorted(std::move(sorted));
+  expectMatches(list, model);
+  EXPECT_GT(list.height(), 6);
+  for (int i = 0; i < 2000; ++i) {
+    const int k = static_cast<int>(rng() % 6000);
+    if (rng() % 2 == 0) {
+      list.insert(k, "i" + std::to_string(k));
+      model[k] = "i" + std::to_string(k);
+    } else {
+      EXPECT_EQ(list.delete_(k).has_value(), model.erase(k) == 1);
+    }
+  }
+  expectMatches(list, model);
+
+  for (auto broken : {std::vector<int>{1, 3, 2}, std::vector<int>{4, 4}}) {
+    std::vector<std::pair<int, std::string>> entries;
+    for (int k : broken) entries.emplace_back(k, "x");
+    EXPECT_THROW(list.assignSorted(std::move(entries)), std::invalid_argument);
+    expectMatches(list, {});
+  }
 }
 
 // Levels follow a geometric law with one half per level: about half the nodes stay on level 0,

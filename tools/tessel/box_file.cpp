@@ -18,9 +18,10 @@ BoxFileContents readBoxFile(const std::string& path, TypeRegistry& registry) {
       contents.damagedAt = position;
       break;
     }
-    contents.keystore->insert(std::move(frame), false);
+    contents.keystore->load(std::move(frame));
     ++contents.frames;
   }
+  contents.keystore->endLoad();
   return contents;
 }
 

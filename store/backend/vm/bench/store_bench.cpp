@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -25,6 +26,7 @@ namespace {
 constexpr std::size_t kEntries = 100000;
 constexpr std::size_t kValueBytes = 100;
 constexpr std::size_t kBatch = 1000;
+constexpr int kOpenRounds = 5;
 
 using Factory = std::unique_ptr<Engine> (*)();
 
@@ -129,11 +131,20 @@ void benchOpen(benchmark::State& state, Factory make) {
   const std::int64_t bytes = engine->diskBytes(dir.path());
   const std::vector<std::uint32_t> one = {entries().front().first};
   for (auto _ : state) {
-    // Opening counts until the first value can be read.
-    engine->open(dir.path());
-    if (engine->getEach(one) != kValueBytes) state.SkipWithError("open lost a value");
+    // The best of a few opens, as for the read+CRC limit below: one open lasts a fraction of a
+    // second, at the mercy of whatever else the machine does meanwhile. Opening counts until the
+    // first value can be read; closing is not counted.
+    double best = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < kOpenRounds; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      engine->open(dir.path());
+      if (engine->getEach(one) != kValueBytes) state.SkipWithError("open lost a value");
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      best = std::min(best, took.count());
+      engine->close();
+    }
+    state.SetIterationTime(best);
   }
-  engine->close();
   state.SetBytesProcessed(bytes);
   if (engine->name() == "Tessel") {
     gTesselBoxBytes = static_cast<double>(bytes);
@@ -211,8 +222,11 @@ class ComparingReporter : public benchmark::ConsoleReporter {
 
  private:
   double timeOf(const std::string& workload, const std::string& engine) const {
-    const auto it = seconds_.find(workload + "/" + engine + "/iterations:1/real_time");
-    return it == seconds_.end() ? 0 : it->second;
+    for (const char* clock : {"/iterations:1/real_time", "/iterations:1/manual_time"}) {
+      const auto it = seconds_.find(workload + "/" + engine + clock);
+      if (it != seconds_.end()) return it->second;
+    }
+    return 0;
   }
   std::map<std::string, double> seconds_;
 };
@@ -224,10 +238,15 @@ int main(int argc, char** argv) {
   using namespace tessel::bench;
   for (const WorkloadInfo& w : kWorkloads) {
     for (const EngineInfo& e : kEngines) {
-      benchmark::RegisterBenchmark((std::string(w.name) + "/" + e.name).c_str(), w.run, e.make)
-          ->Iterations(1)
-          ->UseRealTime()
-          ->Unit(benchmark::kMillisecond);
+      benchmark::internal::Benchmark* b =
+          benchmark::RegisterBenchmark((std::string(w.name) + "/" + e.name).c_str(), w.run, e.make)
+              ->Iterations(1)
+              ->Unit(benchmark::kMillisecond);
+      if (w.run == benchOpen) {
+        b->UseManualTime();
+      } else {
+        b->UseRealTime();
+      }
     }
   }
   benchmark::Initialize(&argc, argv);
