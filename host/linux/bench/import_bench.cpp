@@ -3,7 +3,9 @@
 // start, the boxes opened again and the same unchanged files imported once more (which must
 // write nothing). The files are read through the engine's asset bundle on a worker thread, as
 // the engine serves the application's asset loads; everything else runs on one event loop, as
-// on the UI thread.
+// on the UI thread. No screen is attached, so the rebuild that each imported file requests costs
+// nothing here: these are the import's and the store's own costs (the list screen's share shows
+// in the cold start figures).
 
 #include <chrono>
 #include <cstdio>
@@ -147,7 +149,7 @@ void run() {
   }
   std::printf("sentence import, %d files, real store in a temporary folder\n", kSentences);
   printFigure("empty store: import (records in memory, writes queued)", imports, "ms");
-  printFigure("empty store: import until the box file holds them all", persisted, "ms");
+  printFigure("empty store: until every record is in the box file", persisted, "ms");
   printFigure("next start: opening the three boxes (1000 records)", opens, "ms");
   printFigure("next start: unchanged re-import", reimports, "ms");
   std::printf("  %-58s %8ju bytes over %d rounds (box file %ju bytes)\n", "written by the unchanged re-imports",
