@@ -8,7 +8,9 @@
 // only when nothing arrives in that time does it sleep. The budget bounds the CPU wasted when
 // nothing comes.
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -27,17 +29,26 @@ inline void cpuRelax() {
 #endif
 }
 
-// Spins until `ready()` returns true or the budget is spent; returns the last `ready()`.
+// How long a spinning thread keeps its processor before it offers it to others between checks.
+inline constexpr std::chrono::microseconds kBusyPart{5};
+
+// Spins until `ready()` returns true or the budget is spent; returns the last `ready()`. The first
+// microseconds busy-wait; after that the thread yields between checks, so that on a machine with
+// more runnable threads than processors the thread it waits for gets to run.
 template <class Ready>
 bool spinUntil(Ready&& ready, std::chrono::nanoseconds budget = kSpinBudget) {
-  const auto deadline = std::chrono::steady_clock::now() + budget;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + budget;
+  const auto busyUntil = start + std::min<std::chrono::nanoseconds>(kBusyPart, budget);
   for (;;) {
     // The clock is read only every few rounds; a pause lasts tens of cycles.
     for (int i = 0; i < 64; ++i) {
       if (ready()) return true;
       cpuRelax();
     }
-    if (std::chrono::steady_clock::now() >= deadline) return ready();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return ready();
+    if (now >= busyUntil) std::this_thread::yield();
   }
 }
 
