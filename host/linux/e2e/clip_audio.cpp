@@ -1,0 +1,80 @@
+#include "host/linux/e2e/clip_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace lirra::e2e {
+namespace {
+
+// SDL_mixer decodes into the format of an open device; the silent one is enough for that.
+class Mixer {
+ public:
+  Mixer() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("no audio: ") + SDL_GetError());
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(static_cast<int>(kSampleRate), AUDIO_S16SYS, static_cast<int>(kChannels), 2048) != 0) {
+      throw std::runtime_error(std::string("cannot open the mixer: ") + Mix_GetError());
+    }
+  }
+  ~Mixer() {
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_Quit();
+  }
+};
+
+}  // namespace
+
+Samples decodeClip(const std::filesystem::path& mp3) {
+  static Mixer mixer;
+  Mix_Chunk* chunk = Mix_LoadWAV(mp3.c_str());
+  if (chunk == nullptr) throw std::runtime_error("cannot decode " + mp3.string() + ": " + Mix_GetError());
+  const auto* first = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+  Samples samples(first, first + chunk->alen / sizeof(std::int16_t));
+  Mix_FreeChunk(chunk);
+  return samples;
+}
+
+std::span<const std::int16_t> withoutSilentEnds(std::span<const std::int16_t> clip) {
+  std::size_t begin = 0;
+  while (begin + kChannels <= clip.size() && silent(clip, begin, begin + kChannels)) begin += kChannels;
+  std::size_t end = clip.size() - clip.size() % kChannels;
+  while (end >= begin + kChannels && silent(clip, end - kChannels, end)) end -= kChannels;
+  return clip.subspan(begin, end - begin);
+}
+
+Samples readRecording(const std::filesystem::path& raw) {
+  std::ifstream in(raw, std::ios::binary);
+  if (!in) return {};
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Samples samples(bytes.size() / sizeof(std::int16_t));
+  std::copy_n(bytes.data(), samples.size() * sizeof(std::int16_t), reinterpret_cast<char*>(samples.data()));
+  return samples;
+}
+
+std::optional<std::size_t> findSamples(std::span<const std::int16_t> haystack, std::span<const std::int16_t> needle,
+                                       std::size_t from) {
+  if (needle.empty() || from > haystack.size()) return std::nullopt;
+  const auto found = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(from), haystack.end(),
+                                 std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+  if (found == haystack.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - haystack.begin());
+}
+
+bool silent(std::span<const std::int16_t> samples, std::size_t from, std::size_t to) {
+  to = std::min(to, samples.size());
+  return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(std::min(from, to)),
+                     samples.begin() + static_cast<std::ptrdiff_t>(to), [](std::int16_t s) { return s == 0; });
+}
+
+}  // namespace lirra::e2e

@@ -1,0 +1,100 @@
+#include "host/linux/e2e/lirra_session.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "host/linux/e2e/screen.h"
+
+namespace lirra::e2e {
+namespace fs = std::filesystem;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+LirraSession::LirraSession(XDisplay& display)
+    : display_(display),
+      scratch_(fs::temp_directory_path() / ("lirra_e2e_" + std::to_string(std::random_device{}()))),
+      documents_(scratch_ / "home" / "Documents"),
+      boxes_(TESSEL_EXECUTABLE, documents_, scratch_) {
+  fs::remove_all(scratch_);
+  fs::create_directories(scratch_ / "home");
+}
+
+LirraSession::~LirraSession() {
+  if (::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "the failed test's home folder and captures stay in %s\n", scratch_.c_str());
+  } else {
+    fs::remove_all(scratch_);
+  }
+}
+
+std::unique_ptr<LirraRun> LirraSession::start(const fs::path& recording) {
+  std::map<std::string, std::string> environment{
+      {"HOME", (scratch_ / "home").string()},
+      {"DISPLAY", display_.name()},
+      // The documents folder is HOME's Documents: no user-dirs file of the test's own user applies.
+      {"XDG_CONFIG_HOME", ""},
+      // The screens are read by pixel positions at scale 1.
+      {"LIRRA_SCALE", "1"},
+      {"GDK_SCALE", ""},
+      {"SDL_AUDIODRIVER", recording.empty() ? "dummy" : "disk"},
+      {"SDL_DISKAUDIOFILE", recording.string()},
+  };
+  const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
+  fs::create_directories(run);
+  return std::make_unique<LirraRun>(display_, environment, run);
+}
+
+LirraRun::LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, fs::path scratch)
+    : display_(display),
+      scratch_(std::move(scratch)),
+      process_(LIRRA_EXECUTABLE, {}, environment, scratch_ / "output.txt") {}
+
+unsigned long LirraRun::window() {
+  if (window_ == 0) {
+    waitFor([this] {
+      window_ = display_.windowOf(process_.pid());
+      return window_ != 0 || !process_.running();
+    });
+  }
+  return window_;
+}
+
+Image LirraRun::capture() {
+  const unsigned long w = window();
+  if (w != 0) last_ = display_.capture(w);
+  return last_;
+}
+
+Image LirraRun::waitUntilShown(const std::function<bool(const Image&)>& shows, std::chrono::milliseconds timeout) {
+  Image shown;
+  const bool ok = waitFor(
+      [&] {
+        if (!process_.running()) return true;
+        const Image image = capture();
+        if (!shows(image)) return false;
+        shown = image;
+        return true;
+      },
+      timeout);
+  if (!ok || shown.width == 0) {
+    savePpm(last_, scratch_ / "last-capture.ppm");
+    return {};
+  }
+  return shown;
+}
+
+int LirraRun::exitCode() {
+  const auto code = process_.wait(kPatience);
+  return code ? *code : -1;
+}
+
+}  // namespace lirra::e2e

@@ -1,0 +1,75 @@
+#pragma once
+// A user of lirra for one test: a fresh home folder (and so an empty documents folder) on the
+// test display, in which the real program is started as often as the test needs, and the waits
+// on what it shows. Every wait is on a condition, with a generous time-out: under the sanitizers
+// a start takes several times as long.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/linux/e2e/box_files.h"
+#include "host/linux/e2e/child_process.h"
+#include "host/linux/e2e/x_display.h"
+
+namespace lirra::e2e {
+
+constexpr std::chrono::seconds kPatience{60};
+
+// Polls `condition` until it holds or `timeout` passes.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPatience);
+
+class LirraRun;
+
+class LirraSession {
+ public:
+  explicit LirraSession(XDisplay& display);
+  // Removes the home folder, unless the test failed: then it stays for a look, with the window's
+  // last capture beside it.
+  ~LirraSession();
+
+  const std::filesystem::path& scratch() const { return scratch_; }
+  const std::filesystem::path& documents() const { return documents_; }
+  const BoxFiles& boxes() const { return boxes_; }
+
+  // Starts lirra with SDL's dummy audio driver, or its disk driver recording to `recording`.
+  std::unique_ptr<LirraRun> start(const std::filesystem::path& recording = {});
+
+ private:
+  XDisplay& display_;
+  std::filesystem::path scratch_;
+  std::filesystem::path documents_;
+  BoxFiles boxes_;
+  int starts_ = 0;
+};
+
+class LirraRun {
+ public:
+  LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, std::filesystem::path scratch);
+
+  ChildProcess& process() { return process_; }
+  // Its window, once mapped (0 when it never came or the program ended first).
+  unsigned long window();
+  Image capture();
+  // Captures until `shows` holds for a capture, which it returns; empty when the program ended
+  // or the time ran out first.
+  Image waitUntilShown(const std::function<bool(const Image&)>& shows, std::chrono::milliseconds timeout = kPatience);
+  void click(Point at) { display_.click(window(), at); }
+  void drag(Point from, Point to) { display_.drag(window(), from, to); }
+  void close() { display_.requestClose(window()); }
+  void move(Point to) { display_.move(window(), to); }
+  // The exit code, waiting for the end; -1 when it does not end in time.
+  int exitCode();
+
+ private:
+  XDisplay& display_;
+  std::filesystem::path scratch_;
+  ChildProcess process_;
+  unsigned long window_ = 0;
+  Image last_;
+};
+
+}  // namespace lirra::e2e

@@ -1,0 +1,57 @@
+// A click on a row plays that sentence through the real audio plug-in: its first side, the
+// pause, its second side, and nothing after. SDL's disk driver records what reaches the device.
+
+#include <gtest/gtest.h>
+
+#include "host/linux/e2e/clip_audio.h"
+#include "host/linux/e2e/e2e_fixture.h"
+
+namespace lirra::e2e {
+namespace {
+
+TEST_F(LirraEndToEnd, TappedRowPlaysItsThreeClips) {
+  const std::filesystem::path assets = LIRRA_ASSETS_DIR;
+  const Samples first = decodeClip(assets / "pub/0.mp3");
+  const Samples pause = decodeClip(assets / "space.mp3");
+  const Samples second = decodeClip(assets / "pub/0v.mp3");
+  const Samples separator = decodeClip(assets / "split.mp3");
+  const auto firstSound = withoutSilentEnds(first);
+  const auto secondSound = withoutSilentEnds(second);
+  ASSERT_FALSE(firstSound.empty());
+  ASSERT_FALSE(secondSound.empty());
+
+  const std::filesystem::path recording = session().scratch() / "device.raw";
+  auto run = session().start(recording);
+  const Image list = waitForList(*run);
+  ASSERT_FALSE(list.pixels.empty()) << run->process().output();
+  // The first row is sentence 0: every sentence is new, so the list is in key order.
+  const int row = rowIconCentres(list).at(0);
+  run->click({300, row});
+  EXPECT_FALSE(run->waitUntilShown([&](const Image& image) { return rowHighlighted(image, row); }).pixels.empty());
+
+  // Record until a separator clip, had one followed, would have had time to play in full.
+  const std::size_t second2 = kSampleRate * kChannels;
+  std::optional<std::size_t> firstAt, secondAt;
+  Samples heard;
+  ASSERT_TRUE(waitFor([&] {
+    heard = readRecording(recording);
+    firstAt = findSamples(heard, firstSound, 0);
+    secondAt = firstAt ? findSamples(heard, secondSound, *firstAt + firstSound.size()) : std::nullopt;
+    return secondAt && heard.size() >= *secondAt + second.size() + separator.size() + second2;
+  })) << "heard " << heard.size() / (kSampleRate * kChannels) << " s; first side "
+      << (firstAt ? "found" : "missing") << ", second side " << (secondAt ? "found" : "missing");
+  run->close();
+  EXPECT_EQ(run->exitCode(), 0) << run->process().output();
+
+  // Silence before the click, and after the second side: no separator outside a drill.
+  EXPECT_TRUE(silent(heard, 0, *firstAt));
+  const std::size_t secondEnd = *secondAt + secondSound.size();
+  EXPECT_TRUE(silent(heard, secondEnd, heard.size())) << "something played after the second side";
+  // Between the sides the pause clip played: the gap is at least its length.
+  const std::size_t gap = *secondAt - (*firstAt + firstSound.size());
+  EXPECT_GE(gap, pause.size());
+  EXPECT_LT(gap, pause.size() + second2) << "the gap is longer than the pause";
+}
+
+}  // namespace
+}  // namespace lirra::e2e

@@ -1,0 +1,48 @@
+#pragma once
+// What lirra's window shows, read from its pixels by the colours its screens are made of: the
+// list screen's rows carry a teal or orange or blue icon at their left, the tapped row's card is
+// orange, the drill display is black, the loading text is a short dark line in the middle of a
+// white body. No text recognition: colours and places only.
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "host/linux/e2e/x_display.h"
+
+namespace lirra::e2e {
+
+namespace palette {
+constexpr std::uint32_t kBlue = 0x2196F3;
+constexpr std::uint32_t kTeal = 0x009688;
+constexpr std::uint32_t kOrange = 0xFF9800;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kBlack = 0x000000;
+}  // namespace palette
+
+// The vertical centres of the list rows' leading icons (teal, orange or blue), top to bottom.
+std::vector<int> rowIconCentres(const Image& image);
+
+// The body below the bar holds no rows and nothing but one short, centred line of dark text.
+bool showsOnlyCentredText(const Image& image);
+
+// The bar across the top is Material blue.
+bool showsBar(const Image& image);
+
+// The drill display: a black window.
+bool showsDrill(const Image& image);
+
+// Whether the card of the row whose icon is centred at `y` is orange (the highlighted row).
+bool rowHighlighted(const Image& image, int y);
+
+// The centre of the round button in the window's bottom-right corner (the "Random play" button
+// of the list screen, the Stop button of the drill display), found by its colour.
+std::optional<Point> bottomRightButton(const Image& image);
+
+// How many pixels differ inside the square of side `size` centred at `centre`.
+int differingPixels(const Image& a, const Image& b, Point centre, int size);
+
+// Saves the image as a PPM file, for looking at after a failure.
+void savePpm(const Image& image, const std::filesystem::path& path);
+
+}  // namespace lirra::e2e
