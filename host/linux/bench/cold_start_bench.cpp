@@ -2,7 +2,9 @@
 // spawn to the first frame (the app bar's blue is on screen) and to the first frame that shows
 // the list (a row's teal icon is on screen), for a grade of 40 and of 1000 generated sentences.
 // Each size starts twice per round: on an empty store (the first start imports every file) and
-// on the store that start left (the boxes are read back and the import writes nothing).
+// on the store that start left (the boxes are read back and the import writes nothing). On a
+// first start the box file's modification time, once it has settled, also tells when the import
+// wrote its last record, with the list screen rebuilding after every file as it does for a user.
 //
 // The window is read with XGetImage every 2 ms, so a figure is at most that much late. One
 // unmeasured start per size warms the page cache first: "cold" is the process, not the disk.
@@ -38,6 +40,8 @@ constexpr Rgb kRowIconTeal = 0x009688;
 struct StartFigures {
   double firstFrameMs = 0;
   double listMs = 0;
+  // To the grade box's last write: on a first start, the import's end.
+  double lastWriteMs = 0;
 };
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -66,7 +70,8 @@ StartFigures start(XDisplay& display, const SentenceBundle& bundle, const fs::pa
   figures.firstFrameMs = millisecondsSince(lirra.started());
   require(lirra, [&] { return display.anyPixel(*window, 20, 60, 32, 660, kRowIconTeal); }, "its list");
   figures.listMs = millisecondsSince(lirra.started());
-  waitForBoxToSettle(home, "listBox");
+  const auto lastWrite = waitForBoxToSettle(home, "listBox");
+  figures.lastWriteMs = std::chrono::duration<double, std::milli>(lastWrite - lirra.startedOnFileClock()).count();
   const int status = lirra.terminate();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("lirra did not exit cleanly");
   return figures;
@@ -78,6 +83,7 @@ struct Series {
   // [0]: on an empty store, [1]: on the store the start before left.
   std::vector<double> firstFrame[2];
   std::vector<double> list[2];
+  std::vector<double> imported;
 };
 
 // The sizes take turns within each round, so that a change in the machine's load (it is shared)
@@ -85,7 +91,7 @@ struct Series {
 void run(XDisplay& display) {
   std::vector<Series> all;
   for (int sentences : {40, 1000}) {
-    all.push_back({sentences, std::make_unique<SentenceBundle>(executableDirectory(), sentences), {}, {}});
+    all.push_back({sentences, std::make_unique<SentenceBundle>(executableDirectory(), sentences), {}, {}, {}});
     start(display, *all.back().bundle, all.back().bundle->makeFolder("warm-up"));
   }
   for (int round = 0; round < kRounds; ++round) {
@@ -95,6 +101,7 @@ void run(XDisplay& display) {
         const StartFigures figures = start(display, *series.bundle, home);
         series.firstFrame[restart].push_back(figures.firstFrameMs);
         series.list[restart].push_back(figures.listMs);
+        if (restart == 0) series.imported.push_back(figures.lastWriteMs);
       }
     }
   }
@@ -103,6 +110,7 @@ void run(XDisplay& display) {
                 series.sentences);
     printFigure("first start: spawn to first frame", series.firstFrame[0], "ms");
     printFigure("first start: spawn to first frame showing the list", series.list[0], "ms");
+    printFigure("first start: spawn to the import's last write", series.imported, "ms");
     printFigure("next start: spawn to first frame", series.firstFrame[1], "ms");
     printFigure("next start: spawn to first frame showing the list", series.list[1], "ms");
   }

@@ -56,6 +56,7 @@ LirraProcess::LirraProcess(const fs::path& executable, const fs::path& home) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   started_ = std::chrono::steady_clock::now();
+  startedOnFileClock_ = fs::file_time_type::clock::now();
   const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
@@ -110,7 +111,7 @@ fs::path boxFile(const fs::path& home, const std::string& box) {
   return home / "Documents" / (file + ".tessel");
 }
 
-void waitForBoxToSettle(const fs::path& home, const std::string& box) {
+fs::file_time_type waitForBoxToSettle(const fs::path& home, const std::string& box) {
   using namespace std::chrono_literals;
   const fs::path file = boxFile(home, box);
   auto last = fs::file_time_type();
@@ -127,6 +128,7 @@ void waitForBoxToSettle(const fs::path& home, const std::string& box) {
         return std::chrono::steady_clock::now() - stableSince > 1s;
       },
       300s, 20ms);
+  return last;
 }
 
 }  // namespace lirra::bench

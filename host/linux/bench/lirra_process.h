@@ -24,6 +24,8 @@ class LirraProcess {
   pid_t pid() const { return pid_; }
   // When the process was started (just before the spawn).
   std::chrono::steady_clock::time_point started() const { return started_; }
+  // The same moment on the file system's clock, to compare with files' modification times.
+  std::filesystem::file_time_type startedOnFileClock() const { return startedOnFileClock_; }
   // Whether it still runs.
   bool running();
   // CPU time (user + system, all threads) used so far, from /proc/<pid>/stat.
@@ -38,13 +40,15 @@ class LirraProcess {
   bool reaped_ = false;
   int status_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::filesystem::file_time_type startedOnFileClock_;
 };
 
 // The box file of `box` in the documents folder that LirraProcess gives a HOME.
 std::filesystem::path boxFile(const std::filesystem::path& home, const std::string& box);
 
 // Waits until that box file has not changed for a second (an import writes its records one
-// after the other, so the file settles once the last one is written); at most five minutes.
-void waitForBoxToSettle(const std::filesystem::path& home, const std::string& box);
+// after the other, so the file settles once the last one is written; at most five minutes), and
+// answers its modification time then: the moment of the last write.
+std::filesystem::file_time_type waitForBoxToSettle(const std::filesystem::path& home, const std::string& box);
 
 }  // namespace lirra::bench
