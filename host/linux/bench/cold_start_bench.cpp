@@ -23,6 +23,7 @@
 
 #include "host/linux/bench/figures.h"
 #include "host/linux/bench/lirra_process.h"
+#include "host/linux/bench/screen_landmarks.h"
 #include "host/linux/bench/sentence_bundle.h"
 #include "host/linux/bench/wait_until.h"
 #include "host/linux/bench/x_window.h"
@@ -34,8 +35,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kRounds = 7;
-constexpr Rgb kBarBlue = 0x2196F3;
-constexpr Rgb kRowIconTeal = 0x009688;
 
 struct StartFigures {
   double firstFrameMs = 0;
@@ -64,11 +63,11 @@ StartFigures start(XDisplay& display, const SentenceBundle& bundle, const fs::pa
       lirra,
       [&] {
         if (!window) window = display.findWindow(lirra.pid());
-        return window && display.anyPixel(*window, 600, 20, 16, 16, kBarBlue);
+        return window && anyPixel(display, *window, kAppBar, kAppBarBlue);
       },
       "its first frame");
   figures.firstFrameMs = millisecondsSince(lirra.started());
-  require(lirra, [&] { return display.anyPixel(*window, 20, 60, 32, 660, kRowIconTeal); }, "its list");
+  require(lirra, [&] { return anyPixel(display, *window, kRowIcons, kRowIconTeal); }, "its list");
   figures.listMs = millisecondsSince(lirra.started());
   const auto lastWrite = waitForBoxToSettle(home, "listBox");
   figures.lastWriteMs = std::chrono::duration<double, std::milli>(lastWrite - lirra.startedOnFileClock()).count();

@@ -18,6 +18,7 @@
 
 #include "host/linux/bench/figures.h"
 #include "host/linux/bench/lirra_process.h"
+#include "host/linux/bench/screen_landmarks.h"
 #include "host/linux/bench/sentence_bundle.h"
 #include "host/linux/bench/wait_until.h"
 #include "host/linux/bench/x_window.h"
@@ -29,14 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kWindow = 10s;
-constexpr Rgb kRowIconTeal = 0x009688;
-constexpr Rgb kBlack = 0x000000;
-// "Random play", the floating button at the bottom right of the 1280x720 window.
-constexpr int kRandomPlayX = 1235;
-constexpr int kRandomPlayY = 676;
-// A spot that the list screen paints white and the drill display black.
-constexpr int kProbeX = 900;
-constexpr int kProbeY = 130;
 
 struct CpuFigure {
   double percentOfOneCore = 0;
@@ -62,7 +55,7 @@ void run() {
   if (!waitUntil(
           [&] {
             if (!window) window = display.findWindow(lirra.pid());
-            return window && display.anyPixel(*window, 20, 60, 32, 660, kRowIconTeal);
+            return window && anyPixel(display, *window, kRowIcons, kRowIconTeal);
           },
           60s)) {
     throw std::runtime_error("lirra never showed its list");
@@ -71,11 +64,11 @@ void run() {
   const CpuFigure idle = measure(lirra);
 
   click(*window, kRandomPlayX, kRandomPlayY);
-  if (!waitUntil([&] { return display.pixel(*window, kProbeX, kProbeY) == kBlack; }, 30s)) {
+  if (!waitUntil([&] { return display.pixel(*window, kDrillProbeX, kDrillProbeY) == kDrillBlack; }, 30s)) {
     throw std::runtime_error("the drill display never appeared after the click on \"Random play\"");
   }
   const CpuFigure drill = measure(lirra);
-  const bool stillDrilling = display.pixel(*window, kProbeX, kProbeY) == kBlack;
+  const bool stillDrilling = display.pixel(*window, kDrillProbeX, kDrillProbeY) == kDrillBlack;
 
   std::printf("lirra CPU, 40 sentences, %lld s windows (all threads, user + system)\n",
               static_cast<long long>(kWindow.count()));
