@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -9,6 +10,20 @@
 
 namespace lirra::e2e {
 namespace fs = std::filesystem;
+
+namespace {
+
+// Under the sanitizers, lirra's leak check ignores what the system libraries keep for the
+// process's lifetime; every other leak still ends it with a failure.
+std::string leakOptions() {
+  std::string options = std::string("suppressions=") + LIRRA_E2E_LSAN_SUPPRESSIONS;
+  if (const char* given = std::getenv("LSAN_OPTIONS"); given != nullptr && *given != '\0') {
+    options = std::string(given) + ":" + options;
+  }
+  return options;
+}
+
+}  // namespace
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -36,8 +51,8 @@ LirraSession::~LirraSession() {
   }
 }
 
-std::unique_ptr<LirraRun> LirraSession::start(const fs::path& recording) {
-  std::map<std::string, std::string> environment{
+std::map<std::string, std::string> LirraSession::environment(const fs::path& recording) const {
+  return {
       {"HOME", (scratch_ / "home").string()},
       {"DISPLAY", display_.name()},
       // The documents folder is HOME's Documents: no user-dirs file of the test's own user applies.
@@ -47,10 +62,14 @@ std::unique_ptr<LirraRun> LirraSession::start(const fs::path& recording) {
       {"GDK_SCALE", ""},
       {"SDL_AUDIODRIVER", recording.empty() ? "dummy" : "disk"},
       {"SDL_DISKAUDIOFILE", recording.string()},
+      {"LSAN_OPTIONS", leakOptions()},
   };
+}
+
+std::unique_ptr<LirraRun> LirraSession::start(const fs::path& recording) {
   const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
   fs::create_directories(run);
-  return std::make_unique<LirraRun>(display_, environment, run);
+  return std::make_unique<LirraRun>(display_, environment(recording), run);
 }
 
 LirraRun::LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, fs::path scratch)

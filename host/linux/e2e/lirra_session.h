@@ -35,7 +35,9 @@ class LirraSession {
   const std::filesystem::path& documents() const { return documents_; }
   const BoxFiles& boxes() const { return boxes_; }
 
-  // Starts lirra with SDL's dummy audio driver, or its disk driver recording to `recording`.
+  // lirra's environment in this session: its home, the test display, SDL's dummy audio driver or
+  // its disk driver recording to `recording`.
+  std::map<std::string, std::string> environment(const std::filesystem::path& recording = {}) const;
   std::unique_ptr<LirraRun> start(const std::filesystem::path& recording = {});
 
  private:

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -33,6 +34,10 @@ std::string startXvfb(pid_t& server, std::string& whyNot) {
     // A test program that crashes takes its display with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(pipeFds[0]);
+    // Its complaints about display numbers taken meanwhile (it moves on to the next) are noise.
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
     const std::string fd = std::to_string(pipeFds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
            static_cast<char*>(nullptr));
