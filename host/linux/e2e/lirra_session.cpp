@@ -63,6 +63,10 @@ std::map<std::string, std::string> LirraSession::environment(const fs::path& rec
       {"SDL_AUDIODRIVER", recording.empty() ? "dummy" : "disk"},
       {"SDL_DISKAUDIOFILE", recording.string()},
       {"LSAN_OPTIONS", leakOptions()},
+      // The session has no message bus, as a fresh login on a bare X server has none. With no
+      // address at all, D-Bus would fork a helper to start one while lirra's font thread runs,
+      // and under the sanitizers that fork can leave the helper stuck on the allocator's lock.
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (scratch_ / "no-session-bus").string()},
   };
 }
 
