@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plume/glue/input_translation.h"
+#include "ui/runtime.h"
 
 namespace plume {
 
@@ -24,7 +25,11 @@ AbiHost::AbiHost(const PlumeHostApi& api, async::EventLoop& loop, std::vector<st
       loopRef_(loop.ref()),
       arguments_(std::move(arguments)),
       shaper_(api),
-      self_(std::make_shared<AbiHost*>(this)) {
+      self_(std::make_shared<AbiHost*>(this)),
+      pacer_(loop, ui::Runtime::kFrameInterval, [this](const ui::DisplayList& frame) {
+        const auto bytes = frame.bytes();
+        api_.present(api_.host, bytes.data(), bytes.size());
+      }) {
   double width = 0;
   double height = 0;
   double scale = 1;
@@ -39,10 +44,7 @@ AbiHost::AbiHost(const PlumeHostApi& api, async::EventLoop& loop, std::vector<st
 
 AbiHost::~AbiHost() { *self_ = nullptr; }
 
-void AbiHost::present(ui::DisplayList frame) {
-  const auto bytes = frame.bytes();
-  api_.present(api_.host, bytes.data(), bytes.size());
-}
+void AbiHost::present(ui::DisplayList frame) { pacer_.submit(std::move(frame)); }
 
 async::Future<AbiReply> AbiHost::callService(PlumeService service, std::vector<std::uint8_t> args) {
   auto call = makeCall();

@@ -13,6 +13,7 @@
 #include "plume/app_abi.h"
 #include "plume/glue/abi_call.h"
 #include "plume/glue/abi_text_shaper.h"
+#include "plume/glue/frame_pacer.h"
 #include "plume/glue/app_services.h"
 #include "ui/host.h"
 
@@ -76,6 +77,8 @@ class AbiHost final : public ui::Host {
   std::map<std::string, std::map<std::uint64_t, AppServices::EventHandler>> listeners_;
   // Lets subscriptions that outlive the host end quietly.
   std::shared_ptr<AbiHost*> self_;
+  // Last: its timer calls into the members above.
+  FramePacer pacer_;
 };
 
 }  // namespace plume
