@@ -58,9 +58,13 @@ TEST_F(LirraEndToEnd, LaterStartsKeepMarksAndRewriteOnlyWhatChanged) {
   EXPECT_EQ(boxes().frames("listBox"), framesBefore + 2) << "only record 7 and the end's deletion were due";
   EXPECT_EQ(boxes().sentences("listBox"), shippedWithMarks({3, 7}));
 
-  // With nothing left to change, a start writes nothing to the sentence box at all.
+  // With nothing left to change, a start writes nothing to the sentence box at all. (The run
+  // above showed that the import compares every file; here it has at least begun: the grade it
+  // restores is stored again just before.)
+  const std::int64_t gradeFrames = boxes().frames("optionBox");
   auto third = session().start();
   ASSERT_FALSE(waitForList(*third).pixels.empty()) << third->process().output();
+  ASSERT_TRUE(waitFor([&] { return boxes().frames("optionBox") > gradeFrames; }));
   third->close();
   ASSERT_EQ(third->exitCode(), 0) << third->process().output();
   EXPECT_EQ(boxes().bytes("listBox"), after);

@@ -62,7 +62,6 @@ class LirraRun {
   void click(Point at) { display_.click(window(), at); }
   void drag(Point from, Point to) { display_.drag(window(), from, to); }
   void close() { display_.requestClose(window()); }
-  void move(Point to) { display_.move(window(), to); }
   // The exit code, waiting for the end; -1 when it does not end in time.
   int exitCode();
 

@@ -46,7 +46,7 @@ TEST_P(MarkBeforeTheEnd, IsInTheBoxFileOnTheNextStart) {
     // A signal overtakes events still on their way: wait until the mark shows (its icon turns
     // from a heart into an undo arrow), then end the program at once.
     constexpr int kIconSquare = 20;
-    ASSERT_FALSE(run->waitUntilShown([&](const Image& image) { return differingPixels(image, drill, mark, kIconSquare) > 0; })
+    ASSERT_FALSE(run->waitUntilShown([&](const Image& image) { return iconChanged(image, drill, mark, kIconSquare); })
                      .pixels.empty());
     run->process().signal(GetParam().ending == Ending::Terminate ? SIGTERM : SIGINT);
   }

@@ -101,15 +101,14 @@ std::optional<Point> bottomRightButton(const Image& image) {
   return Point{(left + right) / 2, (top + bottom) / 2};
 }
 
-int differingPixels(const Image& a, const Image& b, Point centre, int size) {
-  if (a.width != b.width || a.height != b.height) return size * size;
-  int count = 0;
+bool iconChanged(const Image& a, const Image& b, Point centre, int size) {
+  if (a.width != b.width || a.height != b.height) return false;
   for (int y = std::max(0, centre.y - size / 2); y < std::min(a.height, centre.y + size / 2); ++y) {
     for (int x = std::max(0, centre.x - size / 2); x < std::min(a.width, centre.x + size / 2); ++x) {
-      if (a.at(x, y) != b.at(x, y)) ++count;
+      if ((a.at(x, y) == palette::kWhite) != (b.at(x, y) == palette::kWhite)) return true;
     }
   }
-  return count;
+  return false;
 }
 
 void savePpm(const Image& image, const std::filesystem::path& path) {

@@ -39,8 +39,9 @@ bool rowHighlighted(const Image& image, int y);
 // of the list screen, the Stop button of the drill display), found by its colour.
 std::optional<Point> bottomRightButton(const Image& image);
 
-// How many pixels differ inside the square of side `size` centred at `centre`.
-int differingPixels(const Image& a, const Image& b, Point centre, int size);
+// Whether the white pixels inside the square of side `size` centred at `centre` differ: a button's
+// white icon changed shape. The tint a press spreads over a button leaves its icon as it was.
+bool iconChanged(const Image& a, const Image& b, Point centre, int size);
 
 // Saves the image as a PPM file, for looking at after a failure.
 void savePpm(const Image& image, const std::filesystem::path& path);

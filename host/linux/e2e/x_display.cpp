@@ -200,10 +200,4 @@ void XDisplay::requestClose(unsigned long window) {
   XSync(d, False);
 }
 
-void XDisplay::move(unsigned long window, Point to) {
-  Display* d = dpy(display_);
-  XMoveWindow(d, window, to.x, to.y);
-  XSync(d, False);
-}
-
 }  // namespace lirra::e2e

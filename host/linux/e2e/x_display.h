@@ -49,7 +49,6 @@ class XDisplay {
   void drag(unsigned long window, Point from, Point to);
   // What a window manager sends when the user closes a window (WM_DELETE_WINDOW).
   void requestClose(unsigned long window);
-  void move(unsigned long window, Point to);
 
  private:
   XDisplay(void* display, std::string name, pid_t server);
