@@ -60,7 +60,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     // it ends with a test program that crashes.
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int null = ::open("/dev/null", O_RDONLY);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(null, 0);
     dup2(out, 1);
     dup2(out, 2);

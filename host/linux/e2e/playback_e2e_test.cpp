@@ -49,8 +49,9 @@ TEST_F(LirraEndToEnd, TappedRowPlaysItsThreeClips) {
   EXPECT_TRUE(silent(heard, secondEnd, heard.size())) << "something played after the second side";
   // Between the sides the pause clip (silence) played: the gap is at least its length. It may be
   // longer by the time each change of clip takes, which a loaded machine stretches.
-  const std::size_t gap = *secondAt - (*firstAt + firstSound.size());
-  EXPECT_GE(gap, pause.size());
+  const std::size_t firstEnd = *firstAt + firstSound.size();
+  EXPECT_GE(*secondAt - firstEnd, pause.size());
+  EXPECT_TRUE(silent(heard, firstEnd, *secondAt)) << "something else played between the sides";
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string startXvfb(pid_t& server, std::string& whyNot) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(pipeFds[0]);
     // Its complaints about display numbers taken meanwhile (it moves on to the next) are noise.
-    const int null = ::open("/dev/null", O_WRONLY);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     dup2(null, 1);
     dup2(null, 2);
     const std::string fd = std::to_string(pipeFds[1]);
