@@ -1,6 +1,8 @@
 #include "plume/linux/view_controller.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <stdexcept>
@@ -46,6 +48,7 @@ void PlumeViewController::open(int width, int height) {
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
   }
   sdlStarted_ = true;
+  requireVisibleDisplay();
   wakeEvent_ = SDL_RegisterEvents(1);
   if (wakeEvent_ == static_cast<Uint32>(-1)) throw std::runtime_error("no SDL event type left for the engine");
 
@@ -73,6 +76,18 @@ void PlumeViewController::open(int width, int height) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF));
     SDL_UpdateWindowSurface(view.window);
   }
+}
+
+// Without a reachable display SDL falls back to a driver that shows nothing. A window nobody can
+// see would hold the user's boxes locked until the process is killed, so only an explicit
+// SDL_VIDEODRIVER request (tests, benchmarks) gets such a driver.
+void PlumeViewController::requireVisibleDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) throw std::runtime_error("no video driver");
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return;
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if (requested != nullptr && std::strstr(requested, driver) != nullptr) return;
+  throw std::runtime_error("no display to show the window on");
 }
 
 PlumeViewController::~PlumeViewController() { tearDown(); }

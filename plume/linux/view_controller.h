@@ -56,6 +56,7 @@ struct PlumeViewController final : plume::AppRunner::Backend {
   void open(int width, int height);
   // Stops what runs and releases what was made, in order; also after a failed open.
   void tearDown();
+  void requireVisibleDisplay();
   void wake();
   // Returns true when the loop ends.
   bool handle(const SDL_Event& event);

@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostCase{"Version", {"--version"}, {}, 0, "1.0.1+2\n"},
                       // The window system asked for is not there: the window cannot open.
                       HostCase{"NoDisplay", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}}, 1,
+                               "Failed to create view controller.\n"},
+                      // No window system at all: a window nobody sees must not hold the boxes.
+                      HostCase{"NoWindowSystem", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, 1,
                                "Failed to create view controller.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
