@@ -57,10 +57,11 @@ void Keystore::endLoad() {
   } else {
     std::sort(live.begin(), live.end(), [compare](const FramePtr* a, const FramePtr* b) { return compare((*a)->key, (*b)->key) < 0; });
   }
-  std::vector<std::pair<Key, FramePtr>> entries;
-  entries.reserve(live.size());
-  for (const FramePtr* frame : live) entries.emplace_back((*frame)->key, *frame);
-  index_.assignSorted(std::move(entries));
+  auto next = live.begin();
+  index_.assignSorted(live.size(), [&next] {
+    const FramePtr& frame = **next++;
+    return std::pair<Key, FramePtr>(frame->key, frame);
+  });
 }
 
 bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {

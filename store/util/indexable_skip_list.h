@@ -214,21 +214,27 @@ class IndexableSkipList {
   // levels, so the build takes linear time and the levels are drawn as `insert` draws them.
   // Throws std::invalid_argument, leaving the list empty, when the order is broken.
   void assignSorted(std::vector<std::pair<K, V>>&& entries) {
+    auto it = entries.begin();
+    assignSorted(entries.size(), [&it] { return std::move(*it++); });
+  }
+
+  // The same for `count` entries that `next()` hands over one by one, as std::pair<K, V>, so
+  // that they need not be gathered first.
+  template <class Next>
+  void assignSorted(std::size_t count, Next&& next) {
     clear();
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-      if (compare_(entries[i - 1].first, entries[i].first) >= 0) {
-        throw std::invalid_argument("assignSorted: keys are not in strictly ascending order");
-      }
-    }
     Node* last[kMaxLevels];
     std::size_t lastPosition[kMaxLevels];
     for (int l = 0; l < kMaxLevels; ++l) {
       last[l] = head_;
       lastPosition[l] = 0;
     }
-    std::size_t position = 0;
-    for (auto& [key, value] : entries) {
-      ++position;
+    for (std::size_t position = 1; position <= count; ++position) {
+      auto [key, value] = next();
+      if (position > 1 && compare_(last[0]->key_, key) >= 0) {
+        clear();
+        throw std::invalid_argument("assignSorted: keys are not in strictly ascending order");
+      }
       const int level = std::min(drawLevel(), height_);
       if (level == height_) ++height_;
       Node* node = makeNode(level + 1, std::move(key), std::move(value));
