@@ -35,7 +35,7 @@ class ImportTest : public DrillTest {
  protected:
   // Runs one import of grade 0 to its end.
   void import() {
-    tessel::io::waitFor(loop, state->loadAssets());
+    async::runUntil(loop, state->loadAssets());
     settle();
   }
 
@@ -47,7 +47,7 @@ class ImportTest : public DrillTest {
 
   void startOnGrade0() {
     makeState();
-    tessel::io::waitFor(loop, state->databaseInit());
+    async::runUntil(loop, state->databaseInit());
     state->boxName = "listBox";
     state->assetFolder = "pub";
   }

@@ -20,7 +20,7 @@
 #include "async/future.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/io/test_directory.h"
-#include "store/io/test_wait.h"
+#include "async/run_until.h"
 #include "store/tessel_impl.h"
 
 namespace lirra::testing {
@@ -189,7 +189,7 @@ class DrillTest : public ::testing::Test {
   }
 
   void closeStore() {
-    tessel::io::waitFor(loop, store->close());
+    async::runUntil(loop, store->close());
     loop.runUntilIdle();
   }
 

@@ -90,12 +90,12 @@ TEST_F(ExchangeTest, MarksRoundTripThroughTheDialog) {
   for (int& level : levels) level = static_cast<int>(random() % 2);
   setMarks(levels);
   exported();
-  ASSERT_EQ(tessel::io::waitFor(loop, state->syncCopyToClipboard()), true);
+  ASSERT_EQ(async::runUntil(loop, state->syncCopyToClipboard()), true);
   EXPECT_EQ(device.clipboard, state->syncController->text());
 
   setMarks(std::vector<int>(levels.size(), 0));
   state->syncController->setText("stale");
-  tessel::io::waitFor(loop, state->syncClearAndPaste());
+  async::runUntil(loop, state->syncClearAndPaste());
   const int rebuildsBefore = rebuilds;
   state->syncImport();
   EXPECT_EQ(rebuilds, rebuildsBefore + 1);
@@ -105,7 +105,7 @@ TEST_F(ExchangeTest, MarksRoundTripThroughTheDialog) {
   state->dispose();
   restartStore();
   makeState();
-  tessel::io::waitFor(loop, state->databaseInit());
+  async::runUntil(loop, state->databaseInit());
   EXPECT_EQ(marks(), levels);
 }
 
@@ -113,12 +113,12 @@ TEST_F(ExchangeTest, DialogButtons) {
   // "Clear&Paste" with no text on the clipboard empties the field.
   state->syncController->setText("abc");
   device.clipboard.reset();
-  tessel::io::waitFor(loop, state->syncClearAndPaste());
+  async::runUntil(loop, state->syncClearAndPaste());
   EXPECT_EQ(state->syncController->text(), "");
 
   // "Copy To Clipboard" with an empty field only closes the dialog.
   device.clipboard = "kept";
-  EXPECT_TRUE(tessel::io::waitFor(loop, state->syncCopyToClipboard()));
+  EXPECT_TRUE(async::runUntil(loop, state->syncCopyToClipboard()));
   EXPECT_EQ(device.clipboard, "kept");
 
   // An empty grade exports "".

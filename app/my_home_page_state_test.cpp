@@ -26,7 +26,7 @@ class StartUpTest : public DrillTest {
   // The grade stored by a run before this one.
   void storeGrade(std::int64_t g) {
     makeState();
-    tessel::io::waitFor(loop, state->databaseInit());
+    async::runUntil(loop, state->databaseInit());
     box("optionBox")->put("grade", g);
     state->dispose();
     restartStore();

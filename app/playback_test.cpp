@@ -119,7 +119,7 @@ TEST_F(PlaybackTest, TheDisplayTextsFollowTheSideOrderAndStep) {
     state->sideOrder = steps[i].sideOrder;
     state->playStep = i % 2 == 0 ? 0 : 2;
     state->currentSentence = row(0);
-    tessel::io::waitFor(loop, state->playMedia());
+    async::runUntil(loop, state->playMedia());
     EXPECT_EQ(state->firstText, steps[i].first) << i;
     EXPECT_EQ(state->secondText, steps[i].second) << i;
     EXPECT_EQ(state->pronounceColor, steps[i].pronounce) << i;
@@ -264,7 +264,7 @@ TEST_F(PlaybackTest, MarkDuringADrillFlipsTheStoredLevelAndReordersTheNextPicks)
   state->dispose();
   restartStore();
   makeState();
-  tessel::io::waitFor(loop, state->databaseInit());
+  async::runUntil(loop, state->databaseInit());
   EXPECT_EQ(row(id)->level(), 1);
 }
 

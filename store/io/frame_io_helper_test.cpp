@@ -13,7 +13,7 @@
 #include "store/box/keystore.h"
 #include "store/io/file.h"
 #include "store/io/test_directory.h"
-#include "store/io/test_wait.h"
+#include "async/run_until.h"
 #include "store/registry/type_registry_impl.h"
 
 namespace tessel {
@@ -50,7 +50,7 @@ Outcome loadFromFile(const std::string& path, std::size_t chunkBytes, TypeRegist
   FrameIoHelper helper(chunkBytes);
   std::optional<std::int64_t> damagedAt;
   try {
-    damagedAt = io::waitFor(loop, helper.framesFromFile(path, keystore, registry));
+    damagedAt = async::runUntil(loop, helper.framesFromFile(path, keystore, registry));
   } catch (const std::exception&) {
   }
   return describe(damagedAt, keystore);
@@ -114,7 +114,7 @@ TEST(FrameIoHelper, AMissingFileFailsTheLoad) {
   async::EventLoop loop;
   Keystore keystore;
   FrameIoHelper helper;
-  EXPECT_THROW(io::waitFor(loop, helper.framesFromFile(dir.file("absent.tessel"), keystore, registry)), std::system_error);
+  EXPECT_THROW(async::runUntil(loop, helper.framesFromFile(dir.file("absent.tessel"), keystore, registry)), std::system_error);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/tessel_sentence.g.h"
 #include "async/event_loop.h"
 #include "async/future.h"
+#include "async/run_until.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/tessel_impl.h"
 #include "tools/tessel/box_file.h"
@@ -30,11 +31,7 @@ struct Store {
 
   template <class T>
   decltype(auto) wait(const async::Future<T>& future) {
-    if (!future.isReady()) {
-      future.subscribe(loop.ref(), [this](const async::Future<T>&) { loop.stop(); });
-      loop.run();
-    }
-    return future.get();
+    return async::runUntil(loop, future);
   }
 };
 

@@ -20,6 +20,7 @@
 #include "app/my_home_page_state.h"
 #include "async/event_loop.h"
 #include "async/future.h"
+#include "async/run_until.h"
 #include "async/offload.h"
 #include "host/linux/bench/figures.h"
 #include "host/linux/bench/sentence_bundle.h"
@@ -76,16 +77,6 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Runs the loop until `future` completes, then answers its value or rethrows its failure.
-template <class T>
-decltype(auto) waitFor(async::EventLoop& loop, const async::Future<T>& future) {
-  if (!future.isReady()) {
-    future.subscribe(loop.ref(), [&loop](const async::Future<T>&) { loop.stop(); });
-    loop.run();
-  }
-  return future.get();
-}
-
 struct Round {
   double importMs = 0;      // loadAssets, from the first file to its return
   double persistedMs = 0;   // until every write reached the box file and the boxes closed
@@ -122,11 +113,11 @@ Round round(const fs::path& bundle, const fs::path& documents) {
   async::EventLoop loop;
   Round figures;
   double ignoredOpen = 0;
-  waitFor(loop, session(bundle, documents, ignoredOpen, figures.importMs, figures.persistedMs));
+  async::runUntil(loop, session(bundle, documents, ignoredOpen, figures.importMs, figures.persistedMs));
   const fs::path box = documents / "listbox.tessel";
   const std::uintmax_t before = fs::file_size(box);
   double ignoredPersisted = 0;
-  waitFor(loop, session(bundle, documents, figures.openMs, figures.reimportMs, ignoredPersisted));
+  async::runUntil(loop, session(bundle, documents, figures.openMs, figures.reimportMs, ignoredPersisted));
   figures.reimportBytes = fs::file_size(box) - before;
   loop.runUntilIdle();
   return figures;

@@ -8,12 +8,12 @@
 #include "store/errors.h"
 #include "store/io/file.h"
 #include "store/io/test_directory.h"
-#include "store/io/test_wait.h"
+#include "async/run_until.h"
 
 namespace tessel {
 namespace {
 
-using io::waitFor;
+using async::runUntil;
 
 void writeText(const std::string& path, const std::string& text) {
   io::File f = io::File::open(path, io::File::Mode::WriteTruncate);
@@ -57,7 +57,7 @@ TEST(BackendManager, FindsTheBoxFileAndTidiesUpAfterAnInterruptedCompaction) {
     if (c.boxFile) writeText(box, c.boxFile);
     if (c.compactionFile) writeText(compaction, c.compactionFile);
     testing::internal::CaptureStdout();
-    const std::string found = waitFor(loop, BackendManager::select().findTesselFileAndCleanUp("listbox", dir.path()));
+    const std::string found = runUntil(loop, BackendManager::select().findTesselFileAndCleanUp("listbox", dir.path()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expectedOutput);
     EXPECT_EQ(found, box);
     EXPECT_EQ(readText(box), c.expectedBox);
@@ -68,7 +68,7 @@ TEST(BackendManager, FindsTheBoxFileAndTidiesUpAfterAnInterruptedCompaction) {
 TEST(BackendManager, OpenWithoutADirectoryFails) {
   async::EventLoop loop;
   try {
-    waitFor(loop, BackendManager::select().open("optionbox", ""));
+    runUntil(loop, BackendManager::select().open("optionbox", ""));
     FAIL() << "opened";
   } catch (const TesselError& e) {
     EXPECT_EQ(e.message(), "You need to initialize Tessel or provide a path to store the box.");
@@ -83,11 +83,11 @@ TEST(BackendManager, OpenCreatesMissingDirectoriesAndIgnoresATrailingSeparator) 
   for (const std::string& given : {home + sep, home}) {
     SCOPED_TRACE(given);
     const auto opening = BackendManager::select().open("optionbox", given);
-    const auto& opened = waitFor(loop, opening);
+    const auto& opened = runUntil(loop, opening);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->path(), home + sep + "optionbox.tessel");
     EXPECT_TRUE(io::exists(home + sep + "optionbox.tessel"));
-    waitFor(loop, opened->close());
+    runUntil(loop, opened->close());
   }
 }
 

@@ -15,13 +15,13 @@
 #include "store/errors.h"
 #include "store/io/file.h"
 #include "store/io/test_directory.h"
-#include "store/io/test_wait.h"
+#include "async/run_until.h"
 #include "store/registry/type_registry_impl.h"
 
 namespace tessel {
 namespace {
 
-using io::waitFor;
+using async::runUntil;
 
 FramePtr put(Key key, Value value) { return std::make_shared<Frame>(std::move(key), std::move(value)); }
 FramePtr del(Key key) { return std::make_shared<Frame>(Frame::makeDeleted(std::move(key))); }
@@ -35,8 +35,8 @@ class StorageBackendVmTest : public ::testing::Test {
   std::unique_ptr<StorageBackendVm> openBackend(Keystore& keystore) {
     io::File::open(boxPath(), io::File::Mode::Append).close();
     auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
-    waitFor(loop, backend->open());
-    waitFor(loop, backend->initialize(registry, keystore));
+    runUntil(loop, backend->open());
+    runUntil(loop, backend->initialize(registry, keystore));
     return backend;
   }
 
@@ -66,15 +66,15 @@ TEST_F(StorageBackendVmTest, BatchesAreAppendedWithOffsetsAndReloadedAfterClose)
   EXPECT_TRUE(io::exists(lockPath()));
   std::vector<FramePtr> first = {put(1, 10), put("name", "text")};
   std::vector<FramePtr> second = {del(1), put(2, Value::list({1.5, "x"}))};
-  waitFor(loop, backend->writeFrames(first));
-  waitFor(loop, backend->writeFrames(second));
+  runUntil(loop, backend->writeFrames(first));
+  runUntil(loop, backend->writeFrames(second));
   EXPECT_EQ(first[0]->offset, 0);
   EXPECT_EQ(first[1]->offset, *first[0]->length);
   EXPECT_EQ(second[0]->offset, first[1]->offset + *first[1]->length);
   EXPECT_EQ(second[1]->offset, second[0]->offset + *second[0]->length);
   EXPECT_EQ(backend->writeOffset(), second[1]->offset + *second[1]->length);
   EXPECT_EQ(fileSize(), backend->writeOffset());
-  waitFor(loop, backend->close());
+  runUntil(loop, backend->close());
   EXPECT_FALSE(io::exists(lockPath()));
   EXPECT_TRUE(io::exists(boxPath()));
 
@@ -85,7 +85,7 @@ TEST_F(StorageBackendVmTest, BatchesAreAppendedWithOffsetsAndReloadedAfterClose)
   EXPECT_EQ((*reloaded.get("name"))->value, Value("text"));
   EXPECT_EQ(**reloaded.get(2), *second[1]);
   EXPECT_EQ((*reloaded.get(2))->offset, second[1]->offset);
-  waitFor(loop, again->close());
+  runUntil(loop, again->close());
 }
 
 TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
@@ -117,16 +117,16 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     EXPECT_EQ(keystore.length(), c.goodFrames);
 
     std::vector<FramePtr> next = {put(9, true)};
-    waitFor(loop, backend->writeFrames(next));
+    runUntil(loop, backend->writeFrames(next));
     EXPECT_EQ(next[0]->offset, goodEnd);
-    waitFor(loop, backend->close());
+    runUntil(loop, backend->close());
     Keystore reloaded;
     testing::internal::CaptureStdout();
     auto again = openBackend(reloaded);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(reloaded.length(), c.goodFrames + 1);
     EXPECT_TRUE(reloaded.containsKey(9));
-    waitFor(loop, again->close());
+    runUntil(loop, again->close());
   }
 }
 
@@ -141,36 +141,36 @@ TEST_F(StorageBackendVmTest, AChecksumValidFrameThatDoesNotDecodeFailsTheOpenAnd
 
   Keystore keystore;
   auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
-  waitFor(loop, backend->open());
+  runUntil(loop, backend->open());
   try {
-    waitFor(loop, backend->initialize(registry, keystore));
+    runUntil(loop, backend->initialize(registry, keystore));
     FAIL() << "opened";
   } catch (const TesselError& e) {
     EXPECT_EQ(e.message(), "Unsupported key type. Frame might be corrupted.");
   }
   EXPECT_EQ(io::readWholeFile(boxPath()), bytes);
-  waitFor(loop, backend->close());
+  runUntil(loop, backend->close());
   EXPECT_FALSE(io::exists(lockPath()));
 }
 
 TEST_F(StorageBackendVmTest, ALockHeldElsewhereFailsAtOnceAndItsCloseLeavesTheLockFile) {
   Keystore first;
   auto holder = openBackend(first);
-  waitFor(loop, holder->writeFrames({put(1, 1)}));
+  runUntil(loop, holder->writeFrames({put(1, 1)}));
 
   Keystore second;
   auto intruder = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
-  waitFor(loop, intruder->open());
-  EXPECT_THROW(waitFor(loop, intruder->initialize(registry, second)), std::system_error);
-  waitFor(loop, intruder->close());
+  runUntil(loop, intruder->open());
+  EXPECT_THROW(runUntil(loop, intruder->initialize(registry, second)), std::system_error);
+  runUntil(loop, intruder->close());
   EXPECT_TRUE(io::exists(lockPath())) << "the failed backend removed the holder's lock file";
   EXPECT_THROW(io::FileLock::acquire(lockPath()), std::system_error) << "the holder lost its lock";
 
-  waitFor(loop, holder->close());
+  runUntil(loop, holder->close());
   Keystore third;
   auto next = openBackend(third);
   EXPECT_EQ(third.length(), 1u);
-  waitFor(loop, next->close());
+  runUntil(loop, next->close());
 }
 
 TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesFollowIt) {
@@ -180,10 +180,10 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   for (int i = 0; i < 200; ++i) {
     // Values large enough that the copy crosses the 64000-byte buffer several times.
     std::vector<FramePtr> batch = {put(i, std::string(700 + i, 'a' + i % 26))};
-    waitFor(loop, backend->writeFrames(batch));
+    runUntil(loop, backend->writeFrames(batch));
     if (i % 3 == 0) {
       std::vector<FramePtr> dead = {put(i, "replaced")};
-      waitFor(loop, backend->writeFrames(dead));
+      runUntil(loop, backend->writeFrames(dead));
       live.push_back(dead[0]);
     } else {
       live.push_back(batch[0]);
@@ -195,8 +195,8 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   async::Future<void> compaction = backend->compact(keyOrder);
   EXPECT_TRUE(backend->compact(keyOrder).isReady()) << "a second request while one is scheduled completes at once";
   async::Future<void> laterWrite = backend->writeFrames({queued});
-  waitFor(loop, compaction);
-  waitFor(loop, laterWrite);
+  runUntil(loop, compaction);
+  runUntil(loop, laterWrite);
 
   std::vector<FramePtr> fileOrder = live;
   std::sort(fileOrder.begin(), fileOrder.end(), [](auto& a, auto& b) { return a->offset < b->offset; });
@@ -211,9 +211,9 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   keyOrder.push_back(queued);
   async::Future<void> nextCompaction = backend->compact(keyOrder);
   EXPECT_FALSE(nextCompaction.isReady()) << "the scheduled mark is cleared after a compaction";
-  waitFor(loop, nextCompaction);
+  runUntil(loop, nextCompaction);
   EXPECT_EQ(fileSize(), sum + *queued->length);
-  waitFor(loop, backend->close());
+  runUntil(loop, backend->close());
 
   Keystore reloaded;
   auto again = openBackend(reloaded);
@@ -221,20 +221,20 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   EXPECT_TRUE(reloaded.containsKey(1000));
   for (const auto& f : live) EXPECT_EQ(**reloaded.get(f->key), *f);
   EXPECT_EQ(reloaded.deletedEntries(), 0u);
-  waitFor(loop, again->close());
+  runUntil(loop, again->close());
 }
 
 TEST_F(StorageBackendVmTest, CompactionOfFramesPastTheEndFailsAndLeavesTheBoxFile) {
   Keystore keystore;
   auto backend = openBackend(keystore);
   std::vector<FramePtr> frames = {put(1, "a"), put(2, "b")};
-  waitFor(loop, backend->writeFrames(frames));
+  runUntil(loop, backend->writeFrames(frames));
   const Bytes before = io::readWholeFile(boxPath());
   FramePtr phantom = put(3, "c");
   phantom->length = 20;
   phantom->offset = 1000;
   try {
-    waitFor(loop, backend->compact({frames[0], phantom}));
+    runUntil(loop, backend->compact({frames[0], phantom}));
     FAIL() << "compacted";
   } catch (const TesselError& e) {
     EXPECT_EQ(e.message(), "Could not compact box: Unexpected EOF.");
@@ -243,38 +243,38 @@ TEST_F(StorageBackendVmTest, CompactionOfFramesPastTheEndFailsAndLeavesTheBoxFil
   EXPECT_TRUE(io::exists(StorageBackendVm::compactionPathOf(boxPath())));
   EXPECT_TRUE(backend->compact(frames).isReady()) << "the mark stays set after a failure";
   std::vector<FramePtr> more = {put(4, "d")};
-  waitFor(loop, backend->writeFrames(more));
+  runUntil(loop, backend->writeFrames(more));
   EXPECT_EQ(more[0]->offset, static_cast<std::int64_t>(before.size()));
-  waitFor(loop, backend->close());
+  runUntil(loop, backend->close());
 }
 
 TEST_F(StorageBackendVmTest, AFailedAppendIsCutBackAndLeavesTheOffsetsAlone) {
   Keystore keystore;
   auto backend = openBackend(keystore);
   std::vector<FramePtr> first = {put(1, "first")};
-  waitFor(loop, backend->writeFrames(first));
+  runUntil(loop, backend->writeFrames(first));
   const std::int64_t end = backend->writeOffset();
 
   io::setFaultHookForTesting([](io::Operation op) {
     if (op == io::Operation::Write) throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
   });
   std::vector<FramePtr> failing = {put(2, std::string(100, 'x'))};
-  EXPECT_THROW(waitFor(loop, backend->writeFrames(failing)), std::system_error);
+  EXPECT_THROW(runUntil(loop, backend->writeFrames(failing)), std::system_error);
   io::setFaultHookForTesting({});
   EXPECT_EQ(failing[0]->offset, -1);
   EXPECT_EQ(backend->writeOffset(), end);
   EXPECT_EQ(fileSize(), end) << "the torn bytes of the failed batch were not cut off";
 
   std::vector<FramePtr> next = {put(3, "next")};
-  waitFor(loop, backend->writeFrames(next));
+  runUntil(loop, backend->writeFrames(next));
   EXPECT_EQ(next[0]->offset, end);
-  waitFor(loop, backend->close());
+  runUntil(loop, backend->close());
   Keystore reloaded;
   auto again = openBackend(reloaded);
   EXPECT_TRUE(reloaded.containsKey(1));
   EXPECT_FALSE(reloaded.containsKey(2));
   EXPECT_TRUE(reloaded.containsKey(3));
-  waitFor(loop, again->close());
+  runUntil(loop, again->close());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "async/event_loop.h"
 #include "async/future.h"
+#include "async/run_until.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/backend/vm/bench/engine.h"
 #include "store/binary/binary_writer_impl.h"
@@ -41,16 +42,6 @@ async::Future<void> putInBatches(Box* box, const std::vector<Entry>* entries, st
   }
 }
 
-// Runs the loop until the future completes (the loop sleeps while the disk works).
-template <class T>
-decltype(auto) runUntil(async::EventLoop& loop, const async::Future<T>& future) {
-  if (!future.isReady()) {
-    future.subscribe(loop.ref(), [&loop](const async::Future<T>&) { loop.stop(); });
-    loop.run();
-  }
-  return future.get();
-}
-
 class TesselEngine final : public Engine {
  public:
   std::string name() const override { return "Tessel"; }
@@ -59,23 +50,23 @@ class TesselEngine final : public Engine {
     store_ = std::make_unique<TesselImpl>([] { return std::make_shared<BackendManager>(BackendManager::select()); });
     store_->init(dir);
     const async::Future<std::shared_ptr<Box>> opening = store_->openBox("bench");
-    box_ = runUntil(loop_, opening);
+    box_ = async::runUntil(loop_, opening);
   }
   void close() override {
     box_.reset();
     if (store_) {
       const async::Future<void> done = store_->close();
-      runUntil(loop_, done);
+      async::runUntil(loop_, done);
     }
     store_.reset();
   }
   void putEach(const std::vector<Entry>& entries) override {
     const async::Future<void> done = putOneByOne(box_.get(), &entries);
-    runUntil(loop_, done);
+    async::runUntil(loop_, done);
   }
   void putBatches(const std::vector<Entry>& entries, std::size_t batchSize) override {
     const async::Future<void> done = putInBatches(box_.get(), &entries, batchSize);
-    runUntil(loop_, done);
+    async::runUntil(loop_, done);
   }
   std::size_t getEach(const std::vector<std::uint32_t>& keys) override {
     std::size_t total = 0;
@@ -87,7 +78,7 @@ class TesselEngine final : public Engine {
   }
   void compact() override {
     const async::Future<void> done = box_->compact();
-    runUntil(loop_, done);
+    async::runUntil(loop_, done);
   }
 
   // Written as frames straight into the box file: through the box, its compaction strategy

@@ -1,7 +1,7 @@
 #include "store/backend/vm/reliability/box_driver.h"
 
 #include "store/backend/vm/backend_manager.h"
-#include "store/io/test_wait.h"
+#include "async/run_until.h"
 
 namespace tessel::reliability {
 
@@ -39,18 +39,18 @@ BoxDriver::~BoxDriver() = default;
 
 void BoxDriver::open() {
   const BackendManager manager = BackendManager::select();
-  const std::string boxPath = io::waitFor(loop_, manager.findTesselFileAndCleanUp(name_, dir_));
+  const std::string boxPath = async::runUntil(loop_, manager.findTesselFileAndCleanUp(name_, dir_));
   auto backend = std::make_unique<StorageBackendVm>(boxPath, dir_ + manager.separator() + name_ + ".lock");
   auto keystore = std::make_unique<Keystore>();
-  io::waitFor(loop_, backend->open());
+  async::runUntil(loop_, backend->open());
   try {
-    io::waitFor(loop_, backend->initialize(registry_, *keystore));
+    async::runUntil(loop_, backend->initialize(registry_, *keystore));
   } catch (...) {
     // Release what was opened, as a box does when its open fails; waited for here, so that the
     // next open in this process finds the lock free.
     const std::exception_ptr failure = std::current_exception();
     try {
-      io::waitFor(loop_, backend->close());
+      async::runUntil(loop_, backend->close());
     } catch (...) {
       // The open's failure is the one to report.
     }
@@ -63,7 +63,7 @@ void BoxDriver::open() {
 std::exception_ptr BoxDriver::write(std::vector<FramePtr> frames) {
   if (!keystore_->beginTransaction(frames)) return nullptr;
   try {
-    io::waitFor(loop_, backend_->writeFrames(std::move(frames)));
+    async::runUntil(loop_, backend_->writeFrames(std::move(frames)));
   } catch (...) {
     keystore_->cancelTransaction();
     return std::current_exception();
@@ -74,7 +74,7 @@ std::exception_ptr BoxDriver::write(std::vector<FramePtr> frames) {
 
 std::exception_ptr BoxDriver::compact() {
   try {
-    io::waitFor(loop_, backend_->compact(keystore_->frames()));
+    async::runUntil(loop_, backend_->compact(keystore_->frames()));
     keystore_->resetDeletedEntries();
   } catch (...) {
     return std::current_exception();
@@ -85,7 +85,7 @@ std::exception_ptr BoxDriver::compact() {
 std::exception_ptr BoxDriver::close() {
   std::unique_ptr<StorageBackendVm> backend = std::move(backend_);
   try {
-    io::waitFor(loop_, backend->close());
+    async::runUntil(loop_, backend->close());
   } catch (...) {
     return std::current_exception();
   }
