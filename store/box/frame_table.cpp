@@ -40,16 +40,9 @@ FramePtr FrameTable::erase(const Key& key) {
   return removed;
 }
 
-void FrameTable::grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
-
-void FrameTable::reserve(std::size_t count) {
-  std::size_t capacity = slots_.empty() ? 16 : slots_.size();
-  while (count * 2 > capacity) capacity *= 2;
-  if (capacity != slots_.size()) rehash(capacity);
-}
-
-void FrameTable::rehash(std::size_t capacity) {
+void FrameTable::grow() {
   std::vector<FramePtr> old = std::move(slots_);
+  const std::size_t capacity = old.empty() ? 16 : old.size() * 2;
   slots_.assign(capacity, nullptr);
   mask_ = capacity - 1;
   shift_ = 64;

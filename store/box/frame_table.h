@@ -34,9 +34,6 @@ class FrameTable {
 
   std::size_t size() const noexcept { return size_; }
 
-  // Makes room for `count` frames at once, instead of doubling step by step.
-  void reserve(std::size_t count);
-
   // Calls `visit(const FramePtr&)` for every stored frame, in no particular order.
   template <class Visit>
   void forEach(Visit&& visit) const {
@@ -51,7 +48,6 @@ class FrameTable {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(key.hash()) * 0x9e3779b97f4a7c15ULL) >> shift_);
   }
   void grow();
-  void rehash(std::size_t capacity);
 
   std::vector<FramePtr> slots_;
   std::size_t mask_ = 0;

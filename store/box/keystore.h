@@ -71,8 +71,6 @@ class Keystore {
   // Loading a box file (see the contract above); nothing is published.
   void load(FramePtr frame);
   void endLoad();
-  // Makes room for about `keys` keys ahead of a load (a guess from the file's size).
-  void reserve(std::size_t keys) { byKey_.reserve(keys); }
 
   // Applies a batch to the index now and records it as pending. False (and nothing is
   // recorded) when the batch neither stored a key nor replaced or removed a frame.

@@ -92,14 +92,7 @@ async::Future<std::int64_t> FrameIoHelper::framesFromFile(const std::string& pat
       partial.clear();
     }
 
-    const std::size_t keysBefore = keystore.length();
     const FrameHelper::Loaded loaded = FrameHelper::loadFrames(chunk, position, keystore, registry);
-    if (position == 0 && loaded.consumed > 0 && static_cast<std::int64_t>(filled) < source->size) {
-      // The first piece tells how big frames run; size the key table for the whole file once,
-      // instead of doubling it a dozen times on the way.
-      const double framesPerByte = static_cast<double>(keystore.length() - keysBefore) / static_cast<double>(loaded.consumed);
-      keystore.reserve(static_cast<std::size_t>(framesPerByte * static_cast<double>(source->size)));
-    }
     position += static_cast<std::int64_t>(loaded.consumed);
     if (loaded.damaged) break;
     partial.assign(chunk.begin() + static_cast<std::ptrdiff_t>(loaded.consumed), chunk.end());
