@@ -28,7 +28,6 @@
 #include <random>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace tessel {
 
@@ -209,17 +208,11 @@ class IndexableSkipList {
     return removed;
   }
 
-  // Replaces the content with `entries`, which must be in strictly ascending key order: the
-  // way a whole index is loaded at once. Each node is linked behind the last node of each of its
-  // levels, so the build takes linear time and the levels are drawn as `insert` draws them.
-  // Throws std::invalid_argument, leaving the list empty, when the order is broken.
-  void assignSorted(std::vector<std::pair<K, V>>&& entries) {
-    auto it = entries.begin();
-    assignSorted(entries.size(), [&it] { return std::move(*it++); });
-  }
-
-  // The same for `count` entries that `next()` hands over one by one, as std::pair<K, V>, so
-  // that they need not be gathered first.
+  // Replaces the content with `count` entries that `next()` hands over one by one, as
+  // std::pair<K, V>, in strictly ascending key order: the way a whole index is loaded at once.
+  // Each node is linked behind the last node of each of its levels, so the build takes linear
+  // time and the levels are drawn as `insert` draws them. Throws std::invalid_argument, leaving
+  // the list empty, when the order is broken.
   template <class Next>
   void assignSorted(std::size_t count, Next&& next) {
     clear();

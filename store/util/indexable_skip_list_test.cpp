@@ -138,7 +138,8 @@ TEST(IndexableSkipList, AssignSortedBuildsAnExactIndex) {
     sorted.emplace_back(k, "v" + std::to_string(k));
     model[k] = sorted.back().second;
   }
-  list.assignSorted(std::move(sorted));
+  auto next = sorted.begin();
+  list.assignSorted(sorted.size(), [&next] { return std::move(*next++); });
   expectMatches(list, model);
   EXPECT_GT(list.height(), 6);
   for (int i = 0; i < 2000; ++i) {
@@ -155,7 +156,8 @@ TEST(IndexableSkipList, AssignSortedBuildsAnExactIndex) {
   for (auto broken : {std::vector<int>{1, 3, 2}, std::vector<int>{4, 4}}) {
     std::vector<std::pair<int, std::string>> entries;
     for (int k : broken) entries.emplace_back(k, "x");
-    EXPECT_THROW(list.assignSorted(std::move(entries)), std::invalid_argument);
+    auto next = entries.begin();
+    EXPECT_THROW(list.assignSorted(entries.size(), [&next] { return std::move(*next++); }), std::invalid_argument);
     expectMatches(list, {});
   }
 }
