@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/my_home_page_state.h"
-#include "ui/color.h"
+#include "ui/drawing.h"
 #include "ui/component.h"
 
 namespace lirra {

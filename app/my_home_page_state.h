@@ -25,7 +25,7 @@
 #include "app/tessel_sentence.h"
 #include "async/future.h"
 #include "store/tessel_impl.h"
-#include "ui/color.h"
+#include "ui/drawing.h"
 #include "ui/text_editing.h"
 
 namespace lirra {

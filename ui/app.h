@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "async/future.h"
-#include "ui/color.h"
+#include "ui/drawing.h"
 #include "ui/component.h"
 #include "ui/icons.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/color.h"
+#include "ui/drawing.h"
 #include "ui/component.h"
 
 namespace ui {

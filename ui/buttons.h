@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/color.h"
+#include "ui/drawing.h"
 #include "ui/component.h"
 #include "ui/text.h"
 

@@ -22,9 +22,8 @@
 
 #include "async/event_loop.h"
 #include "async/future.h"
-#include "ui/display_list.h"
+#include "ui/drawing.h"
 #include "ui/input_event.h"
-#include "ui/text_shaper.h"
 
 namespace ui {
 

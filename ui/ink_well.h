@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/color.h"
+#include "ui/drawing.h"
 #include "ui/component.h"
 
 namespace ui {

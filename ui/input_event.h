@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "ui/geometry.h"
+#include "ui/drawing.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ui/geometry.h"
+#include "ui/drawing.h"
 
 namespace ui {
 

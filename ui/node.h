@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/display_list.h"
+#include "ui/drawing.h"
 #include "ui/input_event.h"
 #include "ui/layout.h"
 #include "ui/widget.h"

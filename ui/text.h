@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/color.h"
+#include "ui/drawing.h"
 #include "ui/component.h"
-#include "ui/text_shaper.h"
 
 namespace ui {
 

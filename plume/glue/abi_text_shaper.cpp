@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plume/core/shaper_wire.h"
+#include "gfx/shaping_messages.h"
 #include "plume/glue/app_services.h"
 
 namespace plume {
@@ -31,18 +31,18 @@ std::vector<std::uint8_t> AbiTextShaper::ask(const std::vector<std::uint8_t>& re
   return std::move(answer.data);
 }
 
-ui::TextMetrics AbiTextShaper::measure(const ui::TextBlock& block) { return decodeMetrics(ask(encodeMeasure(block))); }
+ui::TextMetrics AbiTextShaper::measure(const ui::TextBlock& block) { return gfx::decodeMetrics(ask(gfx::encodeMeasure(block))); }
 
 ui::Caret AbiTextShaper::caret(const ui::TextBlock& block, std::size_t index) {
-  return decodeCaret(ask(encodeCaret(block, index)));
+  return gfx::decodeCaret(ask(gfx::encodeCaret(block, index)));
 }
 
 std::size_t AbiTextShaper::hitIndex(const ui::TextBlock& block, ui::Point point) {
-  return decodeIndex(ask(encodeHitIndex(block, point)));
+  return gfx::decodeIndex(ask(gfx::encodeHitIndex(block, point)));
 }
 
 std::vector<std::size_t> AbiTextShaper::cursorStops(std::string_view text) {
-  return decodeStops(ask(encodeCursorStops(text)));
+  return gfx::decodeStops(ask(gfx::encodeCursorStops(text)));
 }
 
 }  // namespace plume

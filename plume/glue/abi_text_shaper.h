@@ -3,7 +3,7 @@
 // engine answers during the call).
 
 #include "plume/app_abi.h"
-#include "ui/text_shaper.h"
+#include "ui/drawing.h"
 
 namespace plume {
 

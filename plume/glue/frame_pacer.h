@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "async/event_loop.h"
-#include "ui/display_list.h"
+#include "ui/drawing.h"
 
 namespace plume {
 

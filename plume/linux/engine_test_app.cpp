@@ -11,7 +11,7 @@
 #include "async/detach.h"
 #include "async/offload.h"
 #include "plume/glue/app_services.h"
-#include "ui/display_list.h"
+#include "ui/drawing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "plume/core/shaper_wire.h"
+#include "gfx/shaping_messages.h"
 #include "plume/linux/display_scale.h"
 #include "plume/linux/sdl_input.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 // Frames are opaque: whatever the application leaves transparent shows as white, and the
 // window surface takes the pixels without blending.
-constexpr ui::Color kBackground{0xFFFFFFFF};
+constexpr gfx::Color kBackground{0xFFFFFFFF};
 
 }  // namespace
 
@@ -232,7 +232,7 @@ void PlumeViewController::present(std::span<const std::uint8_t> displayList) {
 
 std::vector<std::uint8_t> PlumeViewController::shape(std::span<const std::uint8_t> request) {
   reloadFontsIfChanged();
-  return plume::answerShaping(raster_->shaper(), request);
+  return gfx::answerShaping(raster_->shaper(), request);
 }
 
 void PlumeViewController::requestClose() {

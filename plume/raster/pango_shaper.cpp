@@ -19,7 +19,7 @@ bool bounded(float width) { return width > 0 && std::isfinite(width); }
 
 }  // namespace
 
-std::size_t PangoShaper::Hash::operator()(const ui::TextBlock& b) const {
+std::size_t PangoShaper::Hash::operator()(const gfx::TextBlock& b) const {
   std::size_t h = std::hash<std::string>()(b.text);
   auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
   mix(static_cast<std::size_t>(b.font.family));
@@ -39,14 +39,14 @@ void PangoShaper::clear() {
   cache_.clear();
 }
 
-PangoShaper::Entry& PangoShaper::entry(const ui::TextBlock& block) {
+PangoShaper::Entry& PangoShaper::entry(const gfx::TextBlock& block) {
   if (auto it = cache_.find(block); it != cache_.end()) return it->second;
   if (cache_.size() >= kCacheLimit) clear();
 
   PangoLayout* layout = pango_layout_new(fonts_.context());
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(
-      font, block.font.family == ui::FontFamily::Icons ? "Material Icons" : "Roboto,Noto Sans CJK SC");
+      font, block.font.family == gfx::FontFamily::Icons ? "Material Icons" : "Roboto,Noto Sans CJK SC");
   pango_font_description_set_absolute_size(font, block.font.size * PANGO_SCALE);
   pango_font_description_set_weight(font, static_cast<PangoWeight>(block.font.weight));
   pango_font_description_set_style(font, block.font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -62,24 +62,24 @@ PangoShaper::Entry& PangoShaper::entry(const ui::TextBlock& block) {
     }
   }
   switch (block.align) {
-    case ui::TextAlign::Start: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
-    case ui::TextAlign::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-    case ui::TextAlign::End: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+    case gfx::TextAlign::Start: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+    case gfx::TextAlign::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+    case gfx::TextAlign::End: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
   }
   pango_layout_set_text(layout, block.text.data(), static_cast<int>(block.text.size()));
   return cache_.emplace(block, Entry{layout}).first->second;
 }
 
-PangoLayout* PangoShaper::layout(const ui::TextBlock& block) { return entry(block).layout; }
+PangoLayout* PangoShaper::layout(const gfx::TextBlock& block) { return entry(block).layout; }
 
-ui::TextMetrics PangoShaper::measure(const ui::TextBlock& block) {
+gfx::TextMetrics PangoShaper::measure(const gfx::TextBlock& block) {
   Entry& e = entry(block);
   if (e.measured) return e.metrics;
-  ui::TextMetrics m;
+  gfx::TextMetrics m;
   PangoRectangle logical;
   pango_layout_get_extents(e.layout, nullptr, &logical);
   float width = px(logical.x + logical.width);
-  if (bounded(block.maxWidth) && block.align != ui::TextAlign::Start) width = block.maxWidth;
+  if (bounded(block.maxWidth) && block.align != gfx::TextAlign::Start) width = block.maxWidth;
   m.size = {width, px(logical.height)};
   m.truncated = pango_layout_is_ellipsized(e.layout);
 
@@ -88,7 +88,7 @@ ui::TextMetrics PangoShaper::measure(const ui::TextBlock& block) {
     PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
     PangoRectangle extent;
     pango_layout_iter_get_line_extents(it, nullptr, &extent);
-    ui::LineMetrics lm;
+    gfx::LineMetrics lm;
     lm.start = static_cast<std::size_t>(line->start_index);
     lm.end = static_cast<std::size_t>(line->start_index + line->length);
     lm.left = px(extent.x);
@@ -105,13 +105,13 @@ ui::TextMetrics PangoShaper::measure(const ui::TextBlock& block) {
   return e.metrics;
 }
 
-ui::Caret PangoShaper::caret(const ui::TextBlock& block, std::size_t index) {
+gfx::Caret PangoShaper::caret(const gfx::TextBlock& block, std::size_t index) {
   PangoRectangle strong;
   pango_layout_get_cursor_pos(layout(block), static_cast<int>(std::min(index, block.text.size())), &strong, nullptr);
   return {px(strong.x), px(strong.y), px(strong.height)};
 }
 
-std::size_t PangoShaper::hitIndex(const ui::TextBlock& block, ui::Point point) {
+std::size_t PangoShaper::hitIndex(const gfx::TextBlock& block, gfx::Point point) {
   PangoLayout* l = layout(block);
   int index = 0;
   int trailing = 0;

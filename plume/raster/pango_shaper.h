@@ -8,41 +8,41 @@
 #include <unordered_map>
 
 #include "plume/raster/fonts.h"
-#include "ui/text_shaper.h"
+#include "gfx/text_shaper.h"
 
 namespace plume::raster {
 
-class PangoShaper : public ui::TextShaper {
+class PangoShaper : public gfx::TextShaper {
  public:
   explicit PangoShaper(Fonts& fonts) : fonts_(fonts) {}
   ~PangoShaper() override;
   PangoShaper(const PangoShaper&) = delete;
   PangoShaper& operator=(const PangoShaper&) = delete;
 
-  ui::TextMetrics measure(const ui::TextBlock& block) override;
-  ui::Caret caret(const ui::TextBlock& block, std::size_t index) override;
-  std::size_t hitIndex(const ui::TextBlock& block, ui::Point point) override;
+  gfx::TextMetrics measure(const gfx::TextBlock& block) override;
+  gfx::Caret caret(const gfx::TextBlock& block, std::size_t index) override;
+  std::size_t hitIndex(const gfx::TextBlock& block, gfx::Point point) override;
   std::vector<std::size_t> cursorStops(std::string_view text) override;
 
   // The laid-out block; owned by the cache, valid until the next call on this shaper.
-  PangoLayout* layout(const ui::TextBlock& block);
+  PangoLayout* layout(const gfx::TextBlock& block);
 
   // Drops every cached layout (after the fonts were reloaded).
   void clear();
 
  private:
   struct Hash {
-    std::size_t operator()(const ui::TextBlock& b) const;
+    std::size_t operator()(const gfx::TextBlock& b) const;
   };
   struct Entry {
     PangoLayout* layout = nullptr;
     bool measured = false;
-    ui::TextMetrics metrics;
+    gfx::TextMetrics metrics;
   };
-  Entry& entry(const ui::TextBlock& block);
+  Entry& entry(const gfx::TextBlock& block);
 
   Fonts& fonts_;
-  std::unordered_map<ui::TextBlock, Entry, Hash> cache_;
+  std::unordered_map<gfx::TextBlock, Entry, Hash> cache_;
 };
 
 }  // namespace plume::raster

@@ -18,17 +18,17 @@ Fonts* PangoShaperTest::fonts_ = nullptr;
 
 TEST_F(PangoShaperTest, EveryScriptFindsAGlyphInTheBundledFonts) {
   for (const char* text : {"Lirra", "你好世界", "Crème brûlée", "\xee\xa1\x93"}) {
-    ui::TextBlock block{.text = text, .font = {.family = text[0] == '\xee' ? ui::FontFamily::Icons : ui::FontFamily::Text, .size = 20}};
+    gfx::TextBlock block{.text = text, .font = {.family = text[0] == '\xee' ? gfx::FontFamily::Icons : gfx::FontFamily::Text, .size = 20}};
     EXPECT_EQ(pango_layout_get_unknown_glyphs_count(shaper_.layout(block)), 0) << text;
     EXPECT_GT(shaper_.measure(block).size.width, 10) << text;
   }
 }
 
 TEST_F(PangoShaperTest, MetricsFollowSizeWeightAndWrapping) {
-  ui::TextBlock regular{.text = "Synchronize Learning Records", .font = {.size = 20}};
-  ui::TextBlock bold = regular;
+  gfx::TextBlock regular{.text = "Synchronize Learning Records", .font = {.size = 20}};
+  gfx::TextBlock bold = regular;
   bold.font.weight = 700;
-  ui::TextBlock big = regular;
+  gfx::TextBlock big = regular;
   big.font.size = 40;
   auto r = shaper_.measure(regular);
   EXPECT_GT(shaper_.measure(bold).size.width, r.size.width + 2);
@@ -36,7 +36,7 @@ TEST_F(PangoShaperTest, MetricsFollowSizeWeightAndWrapping) {
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_GT(r.firstBaseline(), 10);
 
-  ui::TextBlock wrapped = regular;
+  gfx::TextBlock wrapped = regular;
   wrapped.maxWidth = r.size.width / 2;
   auto w = shaper_.measure(wrapped);
   EXPECT_GE(w.lines.size(), 2u);
@@ -56,10 +56,10 @@ TEST_F(PangoShaperTest, CursorStopsCaretsAndHitsAgree) {
   EXPECT_EQ(shaper_.characterCount(text), 4u);
   EXPECT_EQ(shaper_.cursorStops(""), std::vector<std::size_t>{0});
 
-  ui::TextBlock block{.text = text, .font = {.size = 30}};
+  gfx::TextBlock block{.text = text, .font = {.size = 30}};
   float previous = -1;
   for (std::size_t stop : shaper_.cursorStops(text)) {
-    ui::Caret c = shaper_.caret(block, stop);
+    gfx::Caret c = shaper_.caret(block, stop);
     EXPECT_GT(c.x, previous);
     EXPECT_GT(c.height, 20);
     previous = c.x;

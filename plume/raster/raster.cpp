@@ -9,7 +9,7 @@
 
 #include "plume/raster/fonts.h"
 #include "plume/raster/pango_shaper.h"
-#include "ui/display_list.h"
+#include "gfx/display_list.h"
 
 namespace plume::raster {
 
@@ -21,11 +21,11 @@ struct Raster::Impl {
 
 namespace {
 
-void setColor(cairo_t* cr, ui::Color c) {
+void setColor(cairo_t* cr, gfx::Color c) {
   cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
-void roundedRect(cairo_t* cr, const ui::Rect& r, float radius) {
+void roundedRect(cairo_t* cr, const gfx::Rect& r, float radius) {
   double rad = std::clamp<double>(radius, 0, std::min(r.width, r.height) / 2.0);
   if (rad <= 0) {
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
@@ -44,29 +44,29 @@ class Painter {
  public:
   Painter(cairo_t* cr, PangoShaper& shaper) : cr_(cr), shaper_(shaper) {}
 
-  void operator()(const ui::op::Save&) { cairo_save(cr_); }
-  void operator()(const ui::op::Restore&) { cairo_restore(cr_); }
-  void operator()(const ui::op::Transform& t) {
+  void operator()(const gfx::op::Save&) { cairo_save(cr_); }
+  void operator()(const gfx::op::Restore&) { cairo_restore(cr_); }
+  void operator()(const gfx::op::Transform& t) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.xx, t.yx, t.xy, t.yy, t.x0, t.y0);
     cairo_transform(cr_, &m);
   }
-  void operator()(const ui::op::Clip& c) {
+  void operator()(const gfx::op::Clip& c) {
     roundedRect(cr_, c.rect, c.radius);
     cairo_clip(cr_);
   }
-  void operator()(const ui::op::Fill& f) {
+  void operator()(const gfx::op::Fill& f) {
     roundedRect(cr_, f.rect, f.radius);
     setColor(cr_, f.color);
     cairo_fill(cr_);
   }
-  void operator()(const ui::op::Stroke& s) {
+  void operator()(const gfx::op::Stroke& s) {
     roundedRect(cr_, s.rect, s.radius);
     setColor(cr_, s.color);
     cairo_set_line_width(cr_, s.width);
     cairo_stroke(cr_);
   }
-  void operator()(const ui::op::Circle& c) {
+  void operator()(const gfx::op::Circle& c) {
     cairo_new_sub_path(cr_);
     cairo_arc(cr_, c.center.x, c.center.y, c.radius, 0, 2 * std::numbers::pi);
     setColor(cr_, c.color);
@@ -74,11 +74,11 @@ class Painter {
   }
   // A blurred shadow approximated by stacked, growing, faint copies of the shape: a true blur
   // costs a mask surface per shadow, and at these sizes the layers cannot be told apart from it.
-  void operator()(const ui::op::Shadow& s) {
+  void operator()(const gfx::op::Shadow& s) {
     if (s.elevation <= 0) return;
     constexpr int kLayers = 8;
     const float blur = s.elevation * 1.2f;
-    const ui::Rect base = s.rect.translated({0, s.elevation * 0.5f});
+    const gfx::Rect base = s.rect.translated({0, s.elevation * 0.5f});
     for (int i = kLayers; i >= 1; --i) {
       const float grow = blur * static_cast<float>(i) / kLayers - blur / 2;
       roundedRect(cr_, base.inflated(grow), s.radius + std::max(grow, 0.0f));
@@ -86,7 +86,7 @@ class Painter {
       cairo_fill(cr_);
     }
   }
-  void operator()(const ui::op::Gradient& g) {
+  void operator()(const gfx::op::Gradient& g) {
     cairo_pattern_t* pattern = cairo_pattern_create_linear(g.from.x, g.from.y, g.to.x, g.to.y);
     for (const auto& s : g.stops) {
       cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.color.red() / 255.0, s.color.green() / 255.0,
@@ -98,7 +98,7 @@ class Painter {
     cairo_fill(cr_);
     cairo_pattern_destroy(pattern);
   }
-  void operator()(const ui::op::Text& t) {
+  void operator()(const gfx::op::Text& t) {
     PangoLayout* layout = shaper_.layout(t.block);
     if (!t.sweep || t.colors.size() == 1) {
       setColor(cr_, t.colors.front());
@@ -109,7 +109,7 @@ class Painter {
       cairo_pattern_t* pattern = cairo_pattern_create_linear(start, 0, start + width, 0);
       const double last = static_cast<double>(t.colors.size() - 1);
       for (std::size_t i = 0; i < t.colors.size(); ++i) {
-        const ui::Color c = t.colors[i];
+        const gfx::Color c = t.colors[i];
         cairo_pattern_add_color_stop_rgba(pattern, static_cast<double>(i) / last, c.red() / 255.0, c.green() / 255.0,
                                           c.blue() / 255.0, c.alpha() / 255.0);
       }
@@ -133,7 +133,7 @@ Raster::Raster(const std::filesystem::path& fontsDir) : impl_(std::make_unique<I
 
 Raster::~Raster() = default;
 
-ui::TextShaper& Raster::shaper() { return impl_->shaper; }
+gfx::TextShaper& Raster::shaper() { return impl_->shaper; }
 
 void Raster::reloadFonts() {
   impl_->shaper.clear();
@@ -141,7 +141,7 @@ void Raster::reloadFonts() {
 }
 
 void Raster::draw(std::span<const std::uint8_t> displayList, float scale, std::uint8_t* pixels, int width, int height,
-                  int stride, ui::Color background) {
+                  int stride, gfx::Color background) {
   cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
   cairo_t* cr = cairo_create(surface);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -161,12 +161,12 @@ void Raster::draw(std::span<const std::uint8_t> displayList, float scale, std::u
   } cleanup{cr, surface};
 
   Painter painter(cr, impl_->shaper);
-  ui::DisplayListReader reader(displayList);
+  gfx::DisplayListReader reader(displayList);
   while (!reader.atEnd()) std::visit(painter, reader.next());
 }
 
 Image Raster::draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
-                   ui::Color background) {
+                   gfx::Color background) {
   Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
   draw(displayList, scale, reinterpret_cast<std::uint8_t*>(image.pixels.data()), width, height, width * 4, background);
   return image;

@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/color.h"
-#include "ui/text_shaper.h"
+#include "gfx/color.h"
+#include "gfx/text_shaper.h"
 
 namespace plume::raster {
 
@@ -45,17 +45,17 @@ class Raster {
   Raster(const Raster&) = delete;
   Raster& operator=(const Raster&) = delete;
 
-  ui::TextShaper& shaper();
+  gfx::TextShaper& shaper();
 
   // Clears the buffer to `background` and draws the display list scaled by `scale` device pixels
-  // per logical pixel. Throws ui::DisplayListError on a malformed list, leaving the buffer in
+  // per logical pixel. Throws gfx::DecodeError on a malformed list, leaving the buffer in
   // an unspecified state.
   void draw(std::span<const std::uint8_t> displayList, float scale, std::uint8_t* pixels, int width, int height,
-            int stride, ui::Color background = ui::colors::transparent);
+            int stride, gfx::Color background = gfx::colors::transparent);
 
   // Draws into a new image of width x height device pixels.
   Image draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
-             ui::Color background = ui::colors::transparent);
+             gfx::Color background = gfx::colors::transparent);
 
   // Reloads the fonts from the directory (for a host told that fonts changed).
   void reloadFonts();

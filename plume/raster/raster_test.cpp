@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "ui/display_list.h"
+#include "gfx/display_list.h"
 
 // Fontconfig keeps parser and cache allocations of the configuration it builds until the
 // process ends, without a pointer the leak checker can see; they are not ours to free.
@@ -13,7 +13,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace plume::raster {
 namespace {
 
-using ui::op::Text;
+using gfx::op::Text;
 
 Raster& raster() {
   static Raster r(PLUME_FONTS_DIR);
@@ -25,13 +25,13 @@ std::uint8_t redOf(std::uint32_t px) { return (px >> 16) & 0xFF; }
 std::uint8_t blueOf(std::uint32_t px) { return px & 0xFF; }
 
 TEST(RasterTest, ShapesLandOnDevicePixelsAtTheScale) {
-  ui::DisplayList list;
-  list.fill({10, 10, 20, 10}, ui::Color{0x80FF0000});  // half-transparent red
+  gfx::DisplayList list;
+  list.fill({10, 10, 20, 10}, gfx::Color{0x80FF0000});  // half-transparent red
   list.save();
   list.clip({0, 0, 5, 5});
-  list.fill({0, 0, 50, 50}, ui::Color{0xFF0000FF});  // clipped to the top-left corner
+  list.fill({0, 0, 50, 50}, gfx::Color{0xFF0000FF});  // clipped to the top-left corner
   list.restore();
-  Image image = raster().draw(list.bytes(), 2, 80, 80, ui::colors::transparent);
+  Image image = raster().draw(list.bytes(), 2, 80, 80, gfx::colors::transparent);
 
   EXPECT_EQ(image.at(19, 19), 0u) << "outside the rectangle at scale 2";
   EXPECT_EQ(image.at(21, 21), 0x80800000u) << "premultiplied: alpha 0x80 halves the red";
@@ -43,10 +43,10 @@ TEST(RasterTest, ShapesLandOnDevicePixelsAtTheScale) {
 
 TEST(RasterTest, SweepRunsFromTheLastColourToTheFirst) {
   auto frameAt = [](float progress) {
-    ui::DisplayList list;
+    gfx::DisplayList list;
     list.add(Text{.origin = {0, 0},
                   .block = {.text = "████████", .font = {.size = 40}},
-                  .colors = {ui::colors::red, ui::colors::blue},
+                  .colors = {gfx::colors::red, gfx::colors::blue},
                   .sweep = true,
                   .progress = progress});
     return raster().draw(list.bytes(), 1, 400, 60);
@@ -73,14 +73,14 @@ TEST(RasterTest, SweepRunsFromTheLastColourToTheFirst) {
 
 TEST(RasterTest, MalformedListThrows) {
   const std::uint8_t bad[] = {0xEE, 1, 2};
-  EXPECT_THROW(raster().draw(bad, 1, 10, 10), ui::DisplayListError);
+  EXPECT_THROW(raster().draw(bad, 1, 10, 10), gfx::DecodeError);
 }
 
 TEST(RasterTest, PngRoundTripsAndMissingFontsFail) {
-  ui::DisplayList list;
-  list.add(ui::op::Circle{{16, 16}, 10, ui::colors::teal});
-  list.add(Text{.origin = {2, 2}, .block = {.text = "Ag"}, .colors = {ui::colors::black}});
-  Image image = raster().draw(list.bytes(), 1, 32, 32, ui::colors::white);
+  gfx::DisplayList list;
+  list.add(gfx::op::Circle{{16, 16}, 10, gfx::colors::teal});
+  list.add(Text{.origin = {2, 2}, .block = {.text = "Ag"}, .colors = {gfx::colors::black}});
+  Image image = raster().draw(list.bytes(), 1, 32, 32, gfx::colors::white);
   auto path = std::filesystem::temp_directory_path() / "plume_raster_test.png";
   writePng(image, path);
   Image back = readPng(path);

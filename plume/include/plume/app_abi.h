@@ -132,12 +132,12 @@ typedef struct PlumeHostApi {
   // null; the engine calls into it only in between.
   void (*attach)(void* host, const PlumeAppApi* app);
 
-  // Rasterises a finished frame's display list (bytes of ui/display_list.h) at the current scale
+  // Rasterises a finished frame's display list (bytes of gfx/display_list.h) at the current scale
   // and hands the pixels to the window. Returns at once after rasterising.
   void (*present)(void* host, const uint8_t* display_list, size_t size);
 
   // Text shaping with the engine's fonts, synchronous: a request in, a response out, both in the
-  // encoding of plume/core/shaper_wire.h. `respond` is called once, during the call.
+  // encoding of gfx/shaping_messages.h. `respond` is called once, during the call.
   void (*shape)(void* host, const uint8_t* request, size_t size, PlumeCompletion respond);
 
   // Platform services: runs off the UI thread; `done` is called once, from any thread.

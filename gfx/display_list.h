@@ -2,11 +2,11 @@
 // DisplayList: one frame's drawing, recorded by the toolkit and rasterised by the host.
 //
 // The list is plain bytes so that it can cross a C ABI unchanged: a sequence of operations,
-// each a one-byte opcode followed by its fields. Numbers are little-endian (float32 and
-// uint32; colours are uint32 0xAARRGGBB, not premultiplied); a string or a list is a uint32
-// count followed by its elements. Coordinates are logical pixels; the raster multiplies them by
+// each a one-byte opcode followed by its fields in the encoding of gfx/byte_codec.h (float32
+// coordinates, colours as uint32 0xAARRGGBB, not premultiplied; text blocks as
+// gfx/text_block.h writes them). Coordinates are logical pixels; the raster multiplies them by
 // its scale. Decode with DisplayListReader, which accepts exactly what DisplayList writes and
-// throws DisplayListError on anything else (so a corrupt list never draws garbage).
+// throws DecodeError on anything else (so a corrupt list never draws garbage).
 //
 // Drawing model: operations paint in order over the frame (source-over). Save/Restore bracket
 // changes to the clip and the transform; every Save has its Restore. The raster starts with an
@@ -15,21 +15,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "ui/color.h"
-#include "ui/geometry.h"
-#include "ui/text_shaper.h"
+#include "gfx/byte_codec.h"
+#include "gfx/color.h"
+#include "gfx/geometry.h"
+#include "gfx/text_block.h"
 
-namespace ui {
-
-class DisplayListError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace gfx {
 
 struct GradientStop {
   float offset = 0;  // 0..1 along the gradient line
@@ -140,19 +135,17 @@ class DisplayList {
 // Decodes a list of bytes one operation at a time. The bytes must outlive the reader.
 class DisplayListReader {
  public:
-  explicit DisplayListReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit DisplayListReader(std::span<const std::uint8_t> bytes) : in_(bytes) {}
 
-  bool atEnd() const { return pos_ == bytes_.size(); }
-  // The next operation; throws DisplayListError on a truncated or unknown operation.
+  bool atEnd() const { return in_.atEnd(); }
+  // The next operation; throws DecodeError on a truncated or unknown operation.
   DisplayOp next();
 
   // All operations of a list; throws like next().
   static std::vector<DisplayOp> decode(std::span<const std::uint8_t> bytes);
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-  friend struct ReaderAccess;
+  ByteReader in_;
 };
 
-}  // namespace ui
+}  // namespace gfx

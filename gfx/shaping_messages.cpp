@@ -1,65 +1,35 @@
-#include "plume/core/shaper_wire.h"
+#include "gfx/shaping_messages.h"
 
-#include "plume/core/wire.h"
-
-namespace plume {
+namespace gfx {
 
 namespace {
 
 enum class Call : std::uint8_t { Measure = 1, Caret = 2, HitIndex = 3, CursorStops = 4 };
 
-void putBlock(WireWriter& out, const ui::TextBlock& block) {
-  out.putString(block.text);
-  out.put(static_cast<std::uint8_t>(block.font.family));
-  out.put(block.font.size);
-  out.put(block.font.weight);
-  out.put(static_cast<std::uint8_t>(block.font.italic));
-  out.put(block.maxWidth);
-  out.put(block.maxLines);
-  out.put(static_cast<std::uint8_t>(block.align));
-}
-
-ui::TextBlock getBlock(WireReader& in) {
-  ui::TextBlock block;
-  block.text = in.getString();
-  block.font.family = static_cast<ui::FontFamily>(in.get<std::uint8_t>());
-  block.font.size = in.get<float>();
-  block.font.weight = in.get<std::uint16_t>();
-  block.font.italic = in.get<std::uint8_t>() != 0;
-  block.maxWidth = in.get<float>();
-  block.maxLines = in.get<std::uint16_t>();
-  block.align = static_cast<ui::TextAlign>(in.get<std::uint8_t>());
-  return block;
-}
-
-WireWriter start(Call call) {
-  WireWriter out;
+ByteWriter start(Call call) {
+  ByteWriter out;
   out.put(static_cast<std::uint8_t>(call));
   return out;
 }
 
-void finish(const WireReader& in) {
-  if (!in.atEnd()) throw WireError("message has trailing bytes");
-}
-
 }  // namespace
 
-std::vector<std::uint8_t> encodeMeasure(const ui::TextBlock& block) {
+std::vector<std::uint8_t> encodeMeasure(const TextBlock& block) {
   auto out = start(Call::Measure);
-  putBlock(out, block);
+  writeTextBlock(out, block);
   return out.take();
 }
 
-std::vector<std::uint8_t> encodeCaret(const ui::TextBlock& block, std::size_t index) {
+std::vector<std::uint8_t> encodeCaret(const TextBlock& block, std::size_t index) {
   auto out = start(Call::Caret);
-  putBlock(out, block);
+  writeTextBlock(out, block);
   out.put(static_cast<std::uint64_t>(index));
   return out.take();
 }
 
-std::vector<std::uint8_t> encodeHitIndex(const ui::TextBlock& block, ui::Point point) {
+std::vector<std::uint8_t> encodeHitIndex(const TextBlock& block, Point point) {
   auto out = start(Call::HitIndex);
-  putBlock(out, block);
+  writeTextBlock(out, block);
   out.put(point.x);
   out.put(point.y);
   return out.take();
@@ -71,13 +41,13 @@ std::vector<std::uint8_t> encodeCursorStops(std::string_view text) {
   return out.take();
 }
 
-std::vector<std::uint8_t> answerShaping(ui::TextShaper& shaper, std::span<const std::uint8_t> request) {
-  WireReader in(request);
-  WireWriter out;
+std::vector<std::uint8_t> answerShaping(TextShaper& shaper, std::span<const std::uint8_t> request) {
+  ByteReader in(request);
+  ByteWriter out;
   switch (static_cast<Call>(in.get<std::uint8_t>())) {
     case Call::Measure: {
-      const auto block = getBlock(in);
-      finish(in);
+      const auto block = readTextBlock(in);
+      in.expectEnd();
       const auto metrics = shaper.measure(block);
       out.put(metrics.size.width);
       out.put(metrics.size.height);
@@ -95,9 +65,9 @@ std::vector<std::uint8_t> answerShaping(ui::TextShaper& shaper, std::span<const 
       break;
     }
     case Call::Caret: {
-      const auto block = getBlock(in);
+      const auto block = readTextBlock(in);
       const auto index = in.get<std::uint64_t>();
-      finish(in);
+      in.expectEnd();
       const auto caret = shaper.caret(block, static_cast<std::size_t>(index));
       out.put(caret.x);
       out.put(caret.top);
@@ -105,36 +75,37 @@ std::vector<std::uint8_t> answerShaping(ui::TextShaper& shaper, std::span<const 
       break;
     }
     case Call::HitIndex: {
-      const auto block = getBlock(in);
+      const auto block = readTextBlock(in);
       const float x = in.get<float>();
       const float y = in.get<float>();
-      finish(in);
-      out.put(static_cast<std::uint64_t>(shaper.hitIndex(block, ui::Point{x, y})));
+      in.expectEnd();
+      out.put(static_cast<std::uint64_t>(shaper.hitIndex(block, Point{x, y})));
       break;
     }
     case Call::CursorStops: {
       const auto text = in.getString();
-      finish(in);
+      in.expectEnd();
       const auto stops = shaper.cursorStops(text);
       out.put(static_cast<std::uint32_t>(stops.size()));
       for (auto stop : stops) out.put(static_cast<std::uint64_t>(stop));
       break;
     }
     default:
-      throw WireError("unknown shaping request");
+      throw DecodeError("unknown shaping request");
   }
   return out.take();
 }
 
-ui::TextMetrics decodeMetrics(std::span<const std::uint8_t> bytes) {
-  WireReader in(bytes);
-  ui::TextMetrics metrics;
+TextMetrics decodeMetrics(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
+  TextMetrics metrics;
   metrics.size.width = in.get<float>();
   metrics.size.height = in.get<float>();
   metrics.truncated = in.get<std::uint8_t>() != 0;
-  const auto count = in.get<std::uint32_t>();
+  const auto count = in.getCount(36);  // two uint64 offsets and five floats a line
+  metrics.lines.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    ui::LineMetrics line;
+    LineMetrics line;
     line.start = static_cast<std::size_t>(in.get<std::uint64_t>());
     line.end = static_cast<std::size_t>(in.get<std::uint64_t>());
     line.left = in.get<float>();
@@ -144,35 +115,35 @@ ui::TextMetrics decodeMetrics(std::span<const std::uint8_t> bytes) {
     line.baseline = in.get<float>();
     metrics.lines.push_back(line);
   }
-  finish(in);
+  in.expectEnd();
   return metrics;
 }
 
-ui::Caret decodeCaret(std::span<const std::uint8_t> bytes) {
-  WireReader in(bytes);
-  ui::Caret caret;
+Caret decodeCaret(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
+  Caret caret;
   caret.x = in.get<float>();
   caret.top = in.get<float>();
   caret.height = in.get<float>();
-  finish(in);
+  in.expectEnd();
   return caret;
 }
 
 std::size_t decodeIndex(std::span<const std::uint8_t> bytes) {
-  WireReader in(bytes);
+  ByteReader in(bytes);
   const auto index = in.get<std::uint64_t>();
-  finish(in);
+  in.expectEnd();
   return static_cast<std::size_t>(index);
 }
 
 std::vector<std::size_t> decodeStops(std::span<const std::uint8_t> bytes) {
-  WireReader in(bytes);
-  const auto count = in.get<std::uint32_t>();
+  ByteReader in(bytes);
+  const auto count = in.getCount(8);
   std::vector<std::size_t> stops;
   stops.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) stops.push_back(static_cast<std::size_t>(in.get<std::uint64_t>()));
-  finish(in);
+  in.expectEnd();
   return stops;
 }
 
-}  // namespace plume
+}  // namespace gfx

@@ -1,8 +1,8 @@
-#include "ui/color.h"
+#include "gfx/color.h"
 
 #include <cmath>
 
-namespace ui {
+namespace gfx {
 
 Color Color::lerp(Color a, Color b, float t) {
   auto mix = [t](std::uint32_t x, std::uint32_t y) {
@@ -12,4 +12,4 @@ Color Color::lerp(Color a, Color b, float t) {
           mix(a.blue(), b.blue())};
 }
 
-}  // namespace ui
+}  // namespace gfx

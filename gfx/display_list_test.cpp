@@ -1,8 +1,8 @@
-#include "ui/display_list.h"
+#include "gfx/display_list.h"
 
 #include <gtest/gtest.h>
 
-namespace ui {
+namespace gfx {
 namespace {
 
 std::vector<DisplayOp> everyOperation() {
@@ -42,7 +42,7 @@ TEST(DisplayListTest, MalformedBytesAreRejectedNotDrawn) {
     bool complete = true;
     try {
       DisplayListReader::decode(prefix);
-    } catch (const DisplayListError&) {
+    } catch (const DecodeError&) {
       complete = false;
     }
     if (complete) ++boundary;
@@ -51,14 +51,14 @@ TEST(DisplayListTest, MalformedBytesAreRejectedNotDrawn) {
   EXPECT_EQ(boundary, everyOperation().size() - 1);
 
   const std::uint8_t unknown[] = {0xEE};
-  EXPECT_THROW(DisplayListReader::decode(unknown), DisplayListError);
+  EXPECT_THROW(DisplayListReader::decode(unknown), DecodeError);
   // A string length far beyond the bytes left must fail without allocating it.
   DisplayList text;
   text.add(op::Text{.block = {.text = "x"}, .colors = {colors::black}});
   std::vector<std::uint8_t> huge(text.bytes().begin(), text.bytes().end());
   huge[9] = 0xFF, huge[10] = 0xFF, huge[11] = 0xFF, huge[12] = 0x7F;
-  EXPECT_THROW(DisplayListReader::decode(huge), DisplayListError);
+  EXPECT_THROW(DisplayListReader::decode(huge), DecodeError);
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace gfx

@@ -1,47 +1,46 @@
-#include "plume/core/shaper_wire.h"
+#include "gfx/shaping_messages.h"
 
 #include <gtest/gtest.h>
 
-#include "plume/core/wire.h"
 
-namespace plume {
+namespace gfx {
 namespace {
 
 // Answers from the block's fields, so that a field lost or swapped on the way shows up.
-class EchoShaper : public ui::TextShaper {
+class EchoShaper : public TextShaper {
  public:
-  ui::TextMetrics measure(const ui::TextBlock& block) override {
+  TextMetrics measure(const TextBlock& block) override {
     seen = block;
-    ui::TextMetrics metrics;
+    TextMetrics metrics;
     metrics.size = {block.maxWidth, block.font.size};
     metrics.truncated = block.maxLines == 2;
     metrics.lines = {{0, 3, 1.5f, 0, 10, 20, 16}, {4, block.text.size(), 0, 20, 30, 20, 36}};
     return metrics;
   }
-  ui::Caret caret(const ui::TextBlock& block, std::size_t index) override {
+  Caret caret(const TextBlock& block, std::size_t index) override {
     seen = block;
     return {static_cast<float>(index) * 2, 3, block.font.size};
   }
-  std::size_t hitIndex(const ui::TextBlock& block, ui::Point point) override {
+  std::size_t hitIndex(const TextBlock& block, Point point) override {
     seen = block;
     return static_cast<std::size_t>(point.x + point.y);
   }
   std::vector<std::size_t> cursorStops(std::string_view text) override { return {0, 2, text.size()}; }
 
-  ui::TextBlock seen;
+  TextBlock seen;
 };
 
-TEST(ShaperWireTest, EveryCallRoundTrips) {
+TEST(ShapingMessagesTest, EveryCallRoundTrips) {
   EchoShaper shaper;
-  const ui::TextBlock block{.text = "héllo 你好",
-                            .font = {.family = ui::FontFamily::Icons, .size = 21.5f, .weight = 700, .italic = true},
+  const TextBlock block{.text = "héllo 你好",
+                            .font = {.family = FontFamily::Icons, .size = 21.5f, .weight = 700, .italic = true},
                             .maxWidth = 300,
                             .maxLines = 2,
-                            .align = ui::TextAlign::Center};
+                            .align = TextAlign::Center};
 
   const auto metrics = decodeMetrics(answerShaping(shaper, encodeMeasure(block)));
   EXPECT_EQ(shaper.seen, block);
-  EXPECT_EQ(metrics.size, (ui::Size{300, 21.5f}));
+  EXPECT_EQ(metrics.size, (Size{300, 21.5f}));
   EXPECT_TRUE(metrics.truncated);
   ASSERT_EQ(metrics.lines.size(), 2u);
   EXPECT_EQ(metrics.lines[0].left, 1.5f);
@@ -55,16 +54,16 @@ TEST(ShaperWireTest, EveryCallRoundTrips) {
   EXPECT_EQ(decodeStops(answerShaping(shaper, encodeCursorStops("abcd"))), (std::vector<std::size_t>{0, 2, 4}));
 }
 
-TEST(ShaperWireTest, MalformedMessagesAreRefused) {
+TEST(ShapingMessagesTest, MalformedMessagesAreRefused) {
   EchoShaper shaper;
-  ui::TextBlock block;
+  TextBlock block;
   block.text = "abc";
   auto request = encodeMeasure(block);
   request.pop_back();
-  EXPECT_THROW(answerShaping(shaper, request), WireError);
-  EXPECT_THROW(answerShaping(shaper, std::vector<std::uint8_t>{0x7f}), WireError);
-  EXPECT_THROW(decodeIndex(std::vector<std::uint8_t>{1, 2, 3}), WireError);
+  EXPECT_THROW(answerShaping(shaper, request), DecodeError);
+  EXPECT_THROW(answerShaping(shaper, std::vector<std::uint8_t>{0x7f}), DecodeError);
+  EXPECT_THROW(decodeIndex(std::vector<std::uint8_t>{1, 2, 3}), DecodeError);
 }
 
 }  // namespace
-}  // namespace plume
+}  // namespace gfx

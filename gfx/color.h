@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace ui {
+namespace gfx {
 
 struct Color {
   std::uint32_t argb = 0xFF000000;
@@ -43,4 +43,4 @@ inline constexpr Color grey{0xFF9E9E9E};
 inline constexpr Color blueGrey{0xFF607D8B};
 }  // namespace colors
 
-}  // namespace ui
+}  // namespace gfx

@@ -1,9 +1,7 @@
 #pragma once
-// The text interface the toolkit lays out with, and the text block both it and the raster use.
-//
-// A TextBlock fully determines how a text is broken into lines and placed: the shaper measures
-// exactly what the raster later draws from the same block, so layout and pixels agree.
-// All values are logical pixels; byte offsets index the UTF-8 text.
+// The text interface the toolkit lays out with; the engine's raster implements it and measures
+// exactly what it later draws from the same TextBlock. All values are logical pixels; byte
+// offsets index the UTF-8 text.
 //
 // The shaper is used on the UI thread only, synchronously (a call never waits for I/O once the
 // fonts are loaded).
@@ -14,38 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/geometry.h"
+#include "gfx/geometry.h"
+#include "gfx/text_block.h"
 
-namespace ui {
-
-enum class FontFamily : std::uint8_t {
-  Text,   // the interface font, falling back per character to a CJK font
-  Icons,  // the Material Icons font: an icon is its code point written as text
-};
-
-enum class TextAlign : std::uint8_t { Start, Center, End };
-
-struct FontSpec {
-  FontFamily family = FontFamily::Text;
-  float size = 14;             // em size in logical pixels
-  std::uint16_t weight = 400;  // CSS weights: 400 regular, 700 bold
-  bool italic = false;
-
-  friend bool operator==(const FontSpec&, const FontSpec&) = default;
-};
-
-struct TextBlock {
-  std::string text;
-  FontSpec font;
-  // Lines wrap at this width; zero, negative or infinite means one line per paragraph.
-  float maxWidth = 0;
-  // Zero: no limit. Otherwise text beyond the last allowed line is cut and ends in an ellipsis.
-  std::uint16_t maxLines = 0;
-  // Alignment of each line inside maxWidth (or inside the widest line when unbounded).
-  TextAlign align = TextAlign::Start;
-
-  friend bool operator==(const TextBlock&, const TextBlock&) = default;
-};
+namespace gfx {
 
 struct LineMetrics {
   std::size_t start = 0;  // byte range of the line in the text (the end excludes a line break)
@@ -94,4 +64,4 @@ class TextShaper {
   std::size_t characterCount(std::string_view text) { return cursorStops(text).size() - 1; }
 };
 
-}  // namespace ui
+}  // namespace gfx

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace ui {
+namespace gfx {
 
 struct Point {
   float x = 0;
@@ -45,4 +45,4 @@ struct Rect {
 // Unbounded extents are infinity; widgets that fill "as much as allowed" must not be given one.
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-}  // namespace ui
+}  // namespace gfx
