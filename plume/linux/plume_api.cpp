@@ -51,7 +51,7 @@ PlumeViewRef PlumeViewControllerGetView(PlumeViewControllerRef controller) {
   return controller != nullptr ? &controller->view : nullptr;
 }
 
-void* PlumeViewGetNativeWindow(PlumeViewRef view) { return view != nullptr ? view->window : nullptr; }
+PlumeNativeWindow PlumeViewGetNativeWindow(PlumeViewRef view) { return view != nullptr ? view->window : nullptr; }
 
 void PlumeViewSetTitle(PlumeViewRef view, const char* title) {
   if (view != nullptr && view->window != nullptr) SDL_SetWindowTitle(view->window, title != nullptr ? title : "");

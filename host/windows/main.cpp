@@ -1,0 +1,40 @@
+// lirra.exe: the Windows host. It prepares the process (a console for a debugger, a
+// single-threaded COM apartment), opens the main window on the engine project in "data" with the
+// command-line arguments in UTF-8, and runs the message loop until that window is destroyed.
+//
+// Exit code: 0 after the loop ends, 1 when the main window cannot be opened.
+
+#include <windows.h>
+
+#include "host/common/engine_project.h"
+#include "host/windows/plume_window.h"
+#include "host/windows/utils.h"
+
+int APIENTRY wWinMain(_In_ HINSTANCE, _In_opt_ HINSTANCE, _In_ wchar_t*, _In_ int) {
+  // Started from a console: write there. Under a debugger without one: open one.
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::IsDebuggerPresent()) OpenDebugConsole();
+
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  int exit_code = 0;
+  {
+    lirra::host::EngineProject project(lirra::host::kProjectFolder);
+    project.entry_arguments = CommandLineArgumentsUtf8();
+
+    PlumeWindow window(project);
+    const Win32Window::Point origin(10, 10);
+    const Win32Window::Size size(1280, 720);
+    if (!window.OpenWindow(L"lirra", origin, size)) {
+      exit_code = 1;
+    } else {
+      window.SetQuitOnDestroy(true);
+      MSG message;
+      while (::GetMessageW(&message, nullptr, 0, 0)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+      }
+      ::CoUninitialize();
+    }
+  }
+  return exit_code;
+}

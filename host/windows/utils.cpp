@@ -1,0 +1,51 @@
+#include "host/windows/utils.h"
+
+// windows.h first: shellapi.h builds on its definitions.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "plume/plume.h"
+
+void OpenDebugConsole() {
+  if (::AllocConsole() == 0) return;
+  FILE* unused = nullptr;
+  if (::freopen_s(&unused, "CONOUT$", "w", stdout) != 0) {
+    ::_dup2(::_fileno(stdout), 1);
+  }
+  if (::freopen_s(&unused, "CONOUT$", "w", stderr) != 0) {
+    ::_dup2(::_fileno(stdout), 2);
+  }
+  std::ios::sync_with_stdio(true);
+  PlumeResyncOutputStreams();
+}
+
+std::vector<std::string> CommandLineArgumentsUtf8() {
+  int count = 0;
+  wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (arguments == nullptr) return {};
+  std::vector<std::string> result;
+  result.reserve(count > 1 ? static_cast<std::size_t>(count - 1) : 0);
+  // Index 0 is the program's own name.
+  for (int i = 1; i < count; ++i) result.push_back(WideToUtf8(arguments[i]));
+  ::LocalFree(arguments);
+  return result;
+}
+
+std::string WideToUtf8(const wchar_t* text) {
+  if (text == nullptr) return {};
+  // With a length of -1 the count includes the terminating zero.
+  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::string result(static_cast<std::size_t>(size), '\0');
+  if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, result.data(), size, nullptr, nullptr) == 0) {
+    return {};
+  }
+  result.pop_back();
+  return result;
+}

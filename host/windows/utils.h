@@ -1,0 +1,20 @@
+#pragma once
+// The host's small process utilities: a console for a debugger, the command line as UTF-8, and
+// the UTF-16 to UTF-8 conversion they rest on.
+
+#include <string>
+#include <vector>
+
+// Opens a new console and points standard output and standard error at it (and the engine's
+// own output with them). Does nothing when no console can be made.
+void OpenDebugConsole();
+
+// The process's command-line arguments without the program's name, each converted to UTF-8. An
+// argument that cannot be converted is an empty string at its position; a command line that
+// cannot be split gives no arguments.
+std::vector<std::string> CommandLineArgumentsUtf8();
+
+// `text` (zero-terminated UTF-16, or null) as UTF-8. Null, an empty text and text that is not
+// well-formed UTF-16 (an unpaired surrogate) give the empty string: the conversion refuses
+// invalid characters rather than replace them.
+std::string WideToUtf8(const wchar_t* text);

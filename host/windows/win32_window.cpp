@@ -1,0 +1,154 @@
+#include "host/windows/win32_window.h"
+
+#include "plume/plume.h"
+
+namespace {
+
+constexpr const wchar_t kWindowClassName[] = L"PLUME_RUNNER_WIN32_WINDOW";
+// The icon group of the executable's resources.
+constexpr int kIconResource = 101;
+
+// Window objects alive in the process; the class is unregistered when the last one goes.
+int live_window_count = 0;
+
+// Whether the window class is registered; created on first use, kept until the process ends.
+struct WindowClassRegistration {
+  bool class_registered = false;
+};
+
+WindowClassRegistration& Registration() {
+  static WindowClassRegistration* registration = new WindowClassRegistration();
+  return *registration;
+}
+
+// Logical units times the monitor's scale, truncated toward zero.
+int Scale(int value, double scale) { return static_cast<int>(value * scale); }
+
+}  // namespace
+
+Win32Window::Win32Window() { ++live_window_count; }
+
+Win32Window::~Win32Window() {
+  --live_window_count;
+  Destroy();
+}
+
+bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, const Size& size) {
+  Destroy();
+
+  WindowClassRegistration& registration = Registration();
+  if (!registration.class_registered) {
+    WNDCLASSW window_class{};
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = &Win32Window::WindowProc;
+    window_class.cbClsExtra = 0;
+    window_class.cbWndExtra = 0;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(kIconResource));
+    window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = nullptr;
+    window_class.lpszMenuName = nullptr;
+    window_class.lpszClassName = kWindowClassName;
+    // A failed registration shows as a failed window creation below.
+    ::RegisterClassW(&window_class);
+    registration.class_registered = true;
+  }
+
+  const POINT target{origin.x, origin.y};
+  HMONITOR monitor = ::MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
+  const UINT dpi = PlumeMonitorDpi(monitor);
+  const double scale = dpi / 96.0;
+
+  HWND created = ::CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                   Scale(origin.x, scale), Scale(origin.y, scale), Scale(size.width, scale),
+                                   Scale(size.height, scale), nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+  if (created == nullptr) return false;
+  return OnCreate();
+}
+
+void Win32Window::Destroy() {
+  OnDestroy();
+  if (window != nullptr) {
+    ::DestroyWindow(window);
+    window = nullptr;
+  }
+  if (live_window_count == 0) {
+    ::UnregisterClassW(kWindowClassName, nullptr);
+    Registration().class_registered = false;
+  }
+}
+
+void Win32Window::SetQuitOnDestroy(bool quit_on_destroy) { this->quit_on_destroy = quit_on_destroy; }
+
+void Win32Window::AttachContent(HWND child) {
+  content = child;
+  ::SetParent(child, window);
+  const RECT frame = ClientArea();
+  ::MoveWindow(child, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+  ::SetFocus(child);
+}
+
+RECT Win32Window::ClientArea() {
+  RECT frame{};
+  ::GetClientRect(window, &frame);
+  return frame;
+}
+
+LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    auto* self = static_cast<Win32Window*>(create->lpCreateParams);
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    TryEnableNonClientDpiScaling(hwnd);
+    self->window = hwnd;
+    return ::DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  if (auto* self = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+    return self->HandleMessage(hwnd, message, wparam, lparam);
+  }
+  return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  switch (message) {
+    case WM_DESTROY:
+      window = nullptr;
+      Destroy();
+      if (quit_on_destroy) ::PostQuitMessage(0);
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_SIZE: {
+      const RECT frame = ClientArea();
+      if (content != nullptr) {
+        ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (content != nullptr) ::SetFocus(content);
+      return 0;
+    default:
+      return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+bool Win32Window::OnCreate() { return true; }
+
+void Win32Window::OnDestroy() {}
+
+void Win32Window::TryEnableNonClientDpiScaling(HWND hwnd) {
+  HMODULE user32 = ::LoadLibraryA("User32.dll");
+  if (user32 == nullptr) return;
+  using EnableNonClientDpiScalingFunction = BOOL(WINAPI*)(HWND);
+  auto enable = reinterpret_cast<EnableNonClientDpiScalingFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "EnableNonClientDpiScaling")));
+  if (enable != nullptr) {
+    enable(hwnd);
+    ::FreeLibrary(user32);
+  }
+}
