@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace lirra::base64 {
 namespace {
@@ -70,6 +71,20 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
     if (padding < 1) out.push_back(static_cast<std::uint8_t>(group));
   }
   return out;
+}
+
+std::optional<std::vector<std::uint8_t>> decodePasted(std::string_view text) {
+  constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) return decode({});
+  text = text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+  if (text.find_first_of("\r\n") == std::string_view::npos) return decode(text);
+  std::string joined;
+  joined.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r' && c != '\n') joined += c;
+  }
+  return decode(joined);
 }
 
 }  // namespace lirra::base64

@@ -20,4 +20,9 @@ std::string encode(const std::vector<std::uint8_t>& bytes);
 // The bytes of a canonical text, or nothing when the text is not one.
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
 
+// The bytes of a text a user pasted: white space around it and line breaks inside it are
+// ignored, since a text copied from a chat or a mail usually ends with a line break and mail
+// wraps long lines; what is left must be canonical.
+std::optional<std::vector<std::uint8_t>> decodePasted(std::string_view text);
+
 }  // namespace lirra::base64

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,25 @@ TEST(Base64, OnlyTheCanonicalFormDecodes) {
                            "Zm-v", "Zm_v", "Zh==", "Zm9=", "Zm9v!A==", "===="}) {
     EXPECT_FALSE(base64::decode(text).has_value()) << text;
   }
+}
+
+TEST(Base64, PastedTextMayCarryWhiteSpaceAroundAndLineBreaksInside) {
+  const std::vector<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>> cases = {
+      {"sMA=", std::vector<std::uint8_t>{0xB0, 0xC0}},
+      {"sMA=\n", std::vector<std::uint8_t>{0xB0, 0xC0}},
+      {" \t sMA=\r\n\r\n", std::vector<std::uint8_t>{0xB0, 0xC0}},
+      {"Zm9v\r\nYmFy\n", bytesOf("foobar")},
+      {"Zm\n9vYm\nFy", bytesOf("foobar")},
+      {"\n \n", std::vector<std::uint8_t>{}},
+      // Anything else still has to be canonical.
+      {"sM A=", std::nullopt},
+      {"Zm9v\tYmFy", std::nullopt},
+      {"sMA=\nsMA=", std::nullopt},
+      {"sMA\n", std::nullopt},
+      {"sMB=\n", std::nullopt},
+      {"s*A=\n", std::nullopt},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(base64::decodePasted(text), bytes) << ::testing::PrintToString(text);
 }
 
 }  // namespace

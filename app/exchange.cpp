@@ -54,7 +54,7 @@ async::Future<void> MyHomePageState::_syncString() {
 
 void MyHomePageState::syncProcess(std::string_view text) {
   try {
-    const auto bytes = base64::decode(text);
+    const auto bytes = base64::decodePasted(text);
     if (!bytes) return;
     const auto box = store_.box(boxName);
     std::int64_t k = 0;

@@ -75,9 +75,15 @@ TEST_F(ExchangeTest, ImportSetsTheMarksItCoversAndNoOthers) {
   EXPECT_EQ(marks(), (std::vector<int>{1, 0, 0, 1, 0, 0, 0, 0, 1, 1}));
 }
 
+TEST_F(ExchangeTest, APastedTextWithLineBreaksImports) {
+  setMarks(std::vector<int>(10, 0));
+  state->syncProcess(" sM\r\nA=\n");
+  EXPECT_EQ(marks(), (std::vector<int>{1, 0, 1, 1, 0, 0, 0, 0, 1, 1}));
+}
+
 TEST_F(ExchangeTest, AMalformedTextChangesNothing) {
   const std::vector<int> levels = {1, 0, 1, 0, 0, 1, 1, 0, 1};
-  for (const char* text : {"sMA", "sM A=", "s*A=", "sMA=\n", "sMB="}) {
+  for (const char* text : {"sMA", "sM A=", "s*A=", "sMB=", "sMA=\nx"}) {
     setMarks(levels);
     state->syncProcess(text);
     EXPECT_EQ(marks(), levels) << text;
