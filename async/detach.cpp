@@ -1,5 +1,6 @@
 #include "async/detach.h"
 
+#include <iostream>
 #include <mutex>
 #include <utility>
 
@@ -10,6 +11,16 @@ std::mutex gHandlerMutex;
 FailureHandler& handlerSlot() {
   static FailureHandler handler;
   return handler;
+}
+
+void writeToStandardError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::cerr << "detached operation failed: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "detached operation failed with an exception that is not a std::exception" << std::endl;
+  }
 }
 }  // namespace
 
@@ -24,7 +35,11 @@ void reportDetachedFailure(std::exception_ptr error) {
     std::lock_guard lock(gHandlerMutex);
     handler = handlerSlot();
   }
-  if (handler) handler(std::move(error));
+  if (handler) {
+    handler(std::move(error));
+  } else {
+    writeToStandardError(error);
+  }
 }
 
 }  // namespace async

@@ -3,8 +3,10 @@
 //
 // A coroutine returning Future<T> already runs without anyone awaiting it; dropping its future
 // does not cancel it and leaks nothing. `detach` additionally routes a failure, when it comes,
-// to the process-wide handler for failures of detached operations, which drops them unless the
-// program installs another one. The handler runs on the loop current at the `detach` call.
+// to the process-wide handler for failures of detached operations, which by default writes what
+// failed to standard error (std::cerr) and goes on: a failure nobody waits for (a full disk under
+// a write) is still visible to someone looking. The handler runs on the loop current at the
+// `detach` call.
 
 #include <exception>
 #include <functional>
@@ -17,8 +19,8 @@ namespace async {
 using FailureHandler = std::function<void(std::exception_ptr)>;
 
 // Replaces the handler for failures of detached operations; an empty handler restores the
-// default, which drops them. Returns the previous handler. Call from one thread at start-up or
-// in tests.
+// default, which writes them to standard error. Returns the previous handler (empty for the
+// default). Call from one thread at start-up or in tests.
 FailureHandler setDetachedFailureHandler(FailureHandler handler);
 
 void reportDetachedFailure(std::exception_ptr error);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -41,7 +43,9 @@ TEST_F(DetachTest, FailureGoesToTheInstalledHandlerOnTheLoop) {
   EXPECT_TRUE(watch.expired()) << "the detached coroutine leaked";
 }
 
-TEST_F(DetachTest, ByDefaultAFailureIsDroppedWithoutCrashingOrLeaking) {
+TEST_F(DetachTest, ByDefaultAFailureIsWrittenToStandardErrorWithoutCrashingOrLeaking) {
+  std::ostringstream written;
+  std::streambuf* standardError = std::cerr.rdbuf(written.rdbuf());
   EventLoop loop;
   Promise<void> gate;
   auto held = std::make_shared<int>(0);
@@ -49,7 +53,12 @@ TEST_F(DetachTest, ByDefaultAFailureIsDroppedWithoutCrashingOrLeaking) {
   detach(failLater(gate.future(), std::move(held)));
   gate.setValue();
   loop.runUntilIdle();
+  detach(Future<int>::failed(std::make_exception_ptr(42)));
+  std::cerr.rdbuf(standardError);
   EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(written.str(),
+            "detached operation failed: lost write\n"
+            "detached operation failed with an exception that is not a std::exception\n");
 }
 
 TEST_F(DetachTest, AnAlreadyFailedFutureIsReportedAtOnce) {
