@@ -69,13 +69,15 @@ pinyin_to_numbers() {
 }
 
 # speak TEXT VOICE SPEED OUT.mp3: speech trimmed of the synthesiser's own
-# leading and trailing silence, padded evenly, levelled and encoded.
+# leading and trailing silence, so that a tapped clip sounds at once, with a
+# short tail so that its last sound is not cut; levelled and encoded. The pause
+# between a drill's two sides is space.mp3's alone.
 speak() {
   local text=$1 voice=$2 speed=$3 out=$4
   espeak-ng -v "$voice" -s "$speed" -w "$work/raw.wav" -- "$text"
   sox -R -D "$work/raw.wav" -r "$RATE" -c 1 -b 16 "$work/clip.wav" \
     silence 1 0.02 0.1% reverse silence 1 0.02 0.1% reverse \
-    pad 0.15 0.25 norm -3
+    pad 0 0.1 norm -3
   encode "$work/clip.wav" "$out"
 }
 

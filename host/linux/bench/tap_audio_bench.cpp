@@ -8,11 +8,12 @@
 //
 // The first sample is seen where it leaves the mixer: a post-mix hook (Mix_SetPostMix) sees
 // every buffer the mixer hands to the audio device. Two moments are noted after a tap: the first
-// buffer mixed while the clip plays (the system's latency), and the first buffer that carries a
-// non-zero sample (what a listener waits for: it adds the clip's own leading silence, the
-// encoder's delay and the speech synthesiser's lead-in, about 166 ms for the first row's clip).
-// The mixer works in buffers of 2048 frames (46 ms at 44.1 kHz), pulled by the device one after
-// the other, so both figures include the wait for the device's next pull, as a listener's would.
+// buffer mixed while the clip plays (the system's latency), and the first audible sample (what a
+// listener waits for: the buffer that carries it, plus its place in that buffer; it adds the
+// clip's own leading silence and the encoder's delay). A sample is audible from -40 dBFS on, so
+// the codec's faint noise before speech does not count. The mixer works in buffers of 2048
+// frames (46 ms at 44.1 kHz), pulled by the device one after the other, so both figures include
+// the wait for the device's next pull, as a listener's would.
 //
 // The first tap also opens the audio device, which the plug-in does when it is first given a
 // clip; it is reported on its own.
@@ -52,6 +53,11 @@ constexpr int kRowY = 100;
 // without a sample means it has ended.
 constexpr auto kQuietAfterSentence = 2s;
 
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+// -40 dBFS of 16-bit samples.
+constexpr int kAudible = 328;
+
 // Armed by a tap, disarmed by the hook once it has noted the moment.
 std::atomic<bool> gClipArmed{false};
 std::atomic<bool> gSoundArmed{false};
@@ -61,14 +67,19 @@ std::atomic<Clock::rep> gLastSound{0};
 
 // Runs on the audio thread, which holds the device's lock; the mixer's own queries take that
 // lock again, which SDL allows on the audio thread.
+// The plug-in opens the mixer with 16-bit stereo samples in the machine's byte order.
 void postMix(void*, Uint8* stream, int length) {
-  const auto now = Clock::now().time_since_epoch().count();
-  if (Mix_PlayingMusic() != 0 && gClipArmed.exchange(false)) gFirstClipBuffer = now;
-  bool sound = false;
-  for (int i = 0; i < length && !sound; ++i) sound = stream[i] != 0;
-  if (!sound) return;
-  gLastSound = now;
-  if (gSoundArmed.exchange(false)) gFirstSound = now;
+  const auto now = Clock::now();
+  if (Mix_PlayingMusic() != 0 && gClipArmed.exchange(false)) gFirstClipBuffer = now.time_since_epoch().count();
+  const auto* samples = reinterpret_cast<const Sint16*>(stream);
+  const int count = length / static_cast<int>(sizeof(Sint16));
+  int first = 0;
+  while (first < count && std::abs(samples[first]) < kAudible) ++first;
+  if (first == count) return;
+  gLastSound = now.time_since_epoch().count();
+  const auto offset = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(first / kChannels) / kSampleRate));
+  if (gSoundArmed.exchange(false)) gFirstSound = (now + offset).time_since_epoch().count();
 }
 
 Clock::time_point at(Clock::rep ticks) { return Clock::time_point(Clock::duration(ticks)); }
@@ -88,7 +99,7 @@ void pushButton(Uint32 window, Uint32 type) {
 
 struct Tap {
   double clipMs = -1;   // to the first buffer mixed from the clip
-  double soundMs = -1;  // to the first non-zero sample
+  double soundMs = -1;  // to the first audible sample
 };
 
 // Taps the first row and waits until its sentence has played; negative figures when no sound
@@ -184,9 +195,9 @@ int run() {
 
   std::printf("tap to first audio sample, audio driver %s, 2048-frame mixer buffers\n", std::getenv("SDL_AUDIODRIVER"));
   std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): to the clip's first buffer", figures.first.clipMs);
-  std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): to the first non-zero sample", figures.first.soundMs);
+  std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): to the first audible sample", figures.first.soundMs);
   printFigure("later taps: to the clip's first buffer", figures.laterClipMs, "ms");
-  printFigure("later taps: to the first non-zero sample", figures.laterSoundMs, "ms");
+  printFigure("later taps: to the first audible sample (goal 60 ms)", figures.laterSoundMs, "ms");
   if (!figures.problem.empty()) std::printf("  problem: %s\n", figures.problem.c_str());
   printMachineLoad();
   return 0;
