@@ -25,7 +25,11 @@
 #include "plume/plugin_registrar.h"
 
 #if defined(_WIN32)
+#if defined(AUDIO_PLAYER_BUILDING_PLUGIN)
 #define AUDIO_PLAYER_EXPORT __declspec(dllexport)
+#else
+#define AUDIO_PLAYER_EXPORT __declspec(dllimport)
+#endif
 #else
 #define AUDIO_PLAYER_EXPORT __attribute__((visibility("default")))
 #endif
