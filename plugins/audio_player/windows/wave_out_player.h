@@ -6,6 +6,11 @@
 // short; the player clears its "playing to the end" mark under its lock before it resets, so the
 // thread that waits for returned buffers reports only a clip that ended by itself. Method calls
 // come on the platform thread; the completion callback runs on that waiting thread.
+//
+// waveOut rather than a WASAPI client of our own: under Wine (where waveOut runs on the same
+// audio clients) the first frame of a buffer written to an idle, open device reached ALSA in
+// 4 to 9 ms, against 22 to 30 ms for an event-driven shared-mode client at its smallest buffer;
+// and a whole clip given as one buffer needs no thread to feed it.
 
 #include <windows.h>
 // After windows.h:

@@ -77,12 +77,12 @@ class RecordingHost final : public PlayerChannel::Host {
 };
 
 struct WaveOutPlayerTest : ::testing::Test {
-  void call(std::string_view method, const Bytes& args = {}) { channel->call(method, args); }
+  void call(std::string_view method, const Bytes& args = {}) { channel.call(method, args); }
   void resume(std::uint64_t play) { call("resume", protocol::encodePlayNumber(play)); }
   void setSource(std::string_view path) { call("setSourceAsset", bytesOf(path)); }
 
   RecordingHost host;
-  std::unique_ptr<PlayerChannel> channel = std::make_unique<PlayerChannel>(host, &makePlatformPlayer);
+  PlayerChannel channel{host, &makePlatformPlayer};
 };
 
 // The samples of `clip` from its first sound to its last.
@@ -123,6 +123,7 @@ TEST_F(WaveOutPlayerTest, AClipPlayedToItsEndCompletesOnceAndReachesTheDeviceWho
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_EQ(timesCaptured(audible(split)), 2u);
+  EXPECT_EQ(host.waitForEvents(0).size(), 2u);
 }
 
 TEST_F(WaveOutPlayerTest, AResumeWhileTheClipPlaysRetagsItsPlayback) {
