@@ -30,26 +30,33 @@ void check(HRESULT result, const char* step) {
   throw std::runtime_error(std::string(step) + " failed with " + code);
 }
 
+// COM for the span of one call, leaving the thread's apartment as it found it.
+class ComForThisCall {
+ public:
+  ComForThisCall() {
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // A thread that already chose another apartment keeps it; Media Foundation works in either.
+    if (result != RPC_E_CHANGED_MODE) check(result, "CoInitializeEx");
+    uninitialize_ = SUCCEEDED(result);
+  }
+  ~ComForThisCall() {
+    if (uninitialize_) CoUninitialize();
+  }
+  ComForThisCall(const ComForThisCall&) = delete;
+  ComForThisCall& operator=(const ComForThisCall&) = delete;
+
+ private:
+  bool uninitialize_ = false;
+};
+
 }  // namespace
 
-MediaFoundation::MediaFoundation() {
-  // A thread that already chose its apartment keeps it; Media Foundation works in either.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  uninitializeCom_ = SUCCEEDED(com);
-  if (com != RPC_E_CHANGED_MODE) check(com, "CoInitializeEx");
-  const HRESULT started = MFStartup(MF_VERSION, MFSTARTUP_LITE);
-  if (FAILED(started)) {
-    if (uninitializeCom_) CoUninitialize();
-    check(started, "MFStartup");
-  }
-}
+MediaFoundation::MediaFoundation() { check(MFStartup(MF_VERSION, MFSTARTUP_LITE), "MFStartup"); }
 
-MediaFoundation::~MediaFoundation() {
-  MFShutdown();
-  if (uninitializeCom_) CoUninitialize();
-}
+MediaFoundation::~MediaFoundation() { MFShutdown(); }
 
 Pcm decodeMp3(std::span<const std::uint8_t> mp3) {
+  const ComForThisCall com;
   const MediaFoundation started;
   ComPtr<IStream> memory;
   memory.Attach(SHCreateMemStream(mp3.data(), static_cast<UINT>(mp3.size())));

@@ -17,7 +17,8 @@ struct Pcm {
   std::size_t frames() const { return channels == 0 ? 0 : samples.size() / channels; }
 };
 
-// Keeps COM and Media Foundation started on the calling thread while it lives. Nests freely.
+// Keeps Media Foundation started while it lives; nests freely. Each decode starts it too, but
+// one that stays started spares every decode the platform's start and shutdown.
 class MediaFoundation {
  public:
   MediaFoundation();
@@ -25,12 +26,10 @@ class MediaFoundation {
 
   MediaFoundation(const MediaFoundation&) = delete;
   MediaFoundation& operator=(const MediaFoundation&) = delete;
-
- private:
-  bool uninitializeCom_ = false;
 };
 
-// Throws std::runtime_error naming the step that failed and its HRESULT.
+// Throws std::runtime_error naming the step that failed and its HRESULT. COM is initialised on
+// the calling thread for the call only, in the apartment the thread already has, if any.
 Pcm decodeMp3(std::span<const std::uint8_t> mp3);
 
 }  // namespace audio_player
