@@ -6,12 +6,24 @@
 // plume::ServiceError. The completion handler runs once for each clip that plays to its end,
 // never for one that was stopped, released or replaced.
 //
+// Each resume tags its playback with a number of its own (from a counter of the process), and
+// the native side tags the playback's completion with it. The player remembers the number of its
+// latest resume and forgets it the moment stop, release, setSourceAsset or dispose is called,
+// so a completion that was already on its way when the clip was stopped or replaced finds no
+// number to match and is dropped.
+//
 // The native side plays one clip at a time, so players share what plays.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "async/future.h"
+#include "plugin_channel.h"
 #include "plume/glue/app_services.h"
 
 namespace audio_player {
@@ -19,6 +31,7 @@ namespace audio_player {
 class AudioPlayer {
  public:
   explicit AudioPlayer(plume::AppServices& services = plume::AppServices::current());
+  explicit AudioPlayer(std::unique_ptr<PluginChannel> channel);
   // Disposes the player if that has not happened yet (without waiting).
   ~AudioPlayer();
 
@@ -43,10 +56,13 @@ class AudioPlayer {
   async::Future<void> dispose();
 
  private:
-  async::Future<void> call(const std::string& method, const std::string& args = {});
+  async::Future<void> call(std::string method, std::vector<std::uint8_t> args = {});
+  void handleEvent(std::span<const std::uint8_t> event);
 
-  plume::AppServices& services_;
+  std::unique_ptr<PluginChannel> channel_;
   std::function<void()> onComplete_;
+  // The tag of the latest resume, until the playback is stopped, released, replaced or completed.
+  std::optional<std::uint64_t> play_;
   plume::Subscription events_;
   bool disposed_ = false;
 };

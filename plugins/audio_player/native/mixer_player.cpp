@@ -17,8 +17,11 @@ std::runtime_error mixerError(const std::string& what) { return std::runtime_err
 
 }  // namespace
 
-MixerPlayer::MixerPlayer(AssetReader read, std::function<void()> onCompleted)
-    : read_(std::move(read)), onCompleted_(std::move(onCompleted)) {}
+std::unique_ptr<PlatformPlayer> makePlatformPlayer(PlatformPlayer::Completed completed) {
+  return std::make_unique<MixerPlayer>(std::move(completed));
+}
+
+MixerPlayer::MixerPlayer(Completed completed) : completed_(std::move(completed)) {}
 
 MixerPlayer::~MixerPlayer() {
   release();
@@ -58,36 +61,42 @@ void MixerPlayer::closeAudio() {
 void MixerPlayer::finishedHook() {
   std::lock_guard lock(gHookMutex);
   // Mix_HaltMusic runs this hook too; only a clip still marked as playing ended by itself.
-  if (gPlayer != nullptr && gPlayer->playingToEnd_.exchange(false)) gPlayer->onCompleted_();
+  if (gPlayer != nullptr && gPlayer->playingToEnd_) {
+    gPlayer->playingToEnd_ = false;
+    gPlayer->completed_(gPlayer->play_);
+  }
 }
 
 void MixerPlayer::halt() {
-  playingToEnd_ = false;
+  {
+    std::lock_guard lock(gHookMutex);
+    playingToEnd_ = false;
+  }
   if (audioOpen_) Mix_HaltMusic();
 }
 
-void MixerPlayer::setSourceAsset(const std::string& path) {
-  std::shared_ptr<const Bytes> bytes;
-  if (auto cached = cache_.find(path); cached != cache_.end()) {
-    bytes = cached->second;
-  } else {
-    bytes = std::make_shared<const Bytes>(read_(path));
-  }
+void MixerPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& path) {
   openAudio();
-  SDL_RWops* stream = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  SDL_RWops* stream = SDL_RWFromConstMem(clip->data(), static_cast<int>(clip->size()));
   Mix_Music* music = stream != nullptr ? Mix_LoadMUS_RW(stream, 1) : nullptr;
   if (music == nullptr) throw mixerError("cannot decode " + path);
   release();
-  cache_[path] = bytes;
-  clipBytes_ = std::move(bytes);
+  clipBytes_ = std::move(clip);
   music_ = music;
 }
 
-void MixerPlayer::resume() {
+void MixerPlayer::resume(std::uint64_t play) {
   if (music_ == nullptr) throw std::runtime_error("no source is set");
-  if (Mix_PlayingMusic() != 0 && playingToEnd_) return;
-  playingToEnd_ = true;
+  {
+    // The hook runs with the mixer's lock held and then takes this one; the mixer is never
+    // called under it, so the two locks are always taken in that order.
+    std::lock_guard lock(gHookMutex);
+    play_ = play;
+    if (playingToEnd_) return;
+    playingToEnd_ = true;
+  }
   if (Mix_PlayMusic(music_, 1) != 0) {
+    std::lock_guard lock(gHookMutex);
     playingToEnd_ = false;
     throw mixerError("cannot play");
   }
@@ -103,7 +112,5 @@ void MixerPlayer::release() {
   }
   clipBytes_.reset();
 }
-
-void MixerPlayer::clearCache() { cache_.clear(); }
 
 }  // namespace audio_player

@@ -9,34 +9,26 @@
 
 #include <SDL_mixer.h>
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "platform_player.h"
 
 namespace audio_player {
 
-class MixerPlayer {
+class MixerPlayer final : public PlatformPlayer {
  public:
-  using Bytes = std::vector<std::uint8_t>;
-  // Reads an asset; throws std::runtime_error with the reason.
-  using AssetReader = std::function<Bytes(const std::string& path)>;
-
-  MixerPlayer(AssetReader read, std::function<void()> onCompleted);
-  ~MixerPlayer();
+  explicit MixerPlayer(Completed completed);
+  ~MixerPlayer() override;
 
   MixerPlayer(const MixerPlayer&) = delete;
   MixerPlayer& operator=(const MixerPlayer&) = delete;
 
-  // Each throws std::runtime_error with a message when the mixer or the asset fails.
-  void setSourceAsset(const std::string& path);
-  void resume();
-  void stop();
-  void release();
-  void clearCache();
+  void load(std::shared_ptr<const Bytes> clip, const std::string& path) override;
+  void resume(std::uint64_t play) override;
+  void stop() override;
+  void release() override;
 
  private:
   void openAudio();
@@ -44,13 +36,15 @@ class MixerPlayer {
   void halt();
   static void finishedHook();
 
-  AssetReader read_;
-  std::function<void()> onCompleted_;
-  std::map<std::string, std::shared_ptr<const Bytes>> cache_;
+  Completed completed_;
   std::shared_ptr<const Bytes> clipBytes_;  // what music_ decodes from; lives as long as it
   Mix_Music* music_ = nullptr;
   bool audioOpen_ = false;
-  std::atomic<bool> playingToEnd_{false};
+  // Both guarded by the hook's mutex: the hook reads the tag of the playback that ended and
+  // clears the mark in one step, so a resume of a clip that is just ending either retags the
+  // playback before the hook runs or finds it over and plays again.
+  bool playingToEnd_ = false;
+  std::uint64_t play_ = 0;
 };
 
 }  // namespace audio_player

@@ -1,0 +1,53 @@
+#pragma once
+// The bytes of the audio player channel's play numbers and events (audio_player_plugin.h
+// describes the channel), shared by the application side and every native side.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace audio_player::protocol {
+
+inline constexpr std::string_view kCompleted = "completed";
+inline constexpr std::size_t kPlayNumberSize = 8;
+
+// `play` as 8 bytes, little-endian, appended to `out`.
+inline void appendPlayNumber(std::vector<std::uint8_t>& out, std::uint64_t play) {
+  for (std::size_t i = 0; i < kPlayNumberSize; ++i) out.push_back(static_cast<std::uint8_t>(play >> (8 * i)));
+}
+
+// The argument of resume.
+inline std::vector<std::uint8_t> encodePlayNumber(std::uint64_t play) {
+  std::vector<std::uint8_t> bytes;
+  appendPlayNumber(bytes, play);
+  return bytes;
+}
+
+// The play number held by exactly 8 bytes; nothing for any other size.
+inline std::optional<std::uint64_t> decodePlayNumber(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != kPlayNumberSize) return std::nullopt;
+  std::uint64_t play = 0;
+  for (std::size_t i = 0; i < kPlayNumberSize; ++i) play |= std::uint64_t{bytes[i]} << (8 * i);
+  return play;
+}
+
+// The event that the playback tagged `play` ended by itself.
+inline std::vector<std::uint8_t> completedEvent(std::uint64_t play) {
+  std::vector<std::uint8_t> event(kCompleted.begin(), kCompleted.end());
+  appendPlayNumber(event, play);
+  return event;
+}
+
+// The play number of a "completed" event; nothing for any other event.
+inline std::optional<std::uint64_t> completedPlay(std::span<const std::uint8_t> event) {
+  if (event.size() != kCompleted.size() + kPlayNumberSize) return std::nullopt;
+  if (std::string_view(reinterpret_cast<const char*>(event.data()), kCompleted.size()) != kCompleted) {
+    return std::nullopt;
+  }
+  return decodePlayNumber(event.subspan(kCompleted.size()));
+}
+
+}  // namespace audio_player::protocol

@@ -1,0 +1,71 @@
+#pragma once
+// One clip at a time on Windows: Media Foundation decodes the whole clip to PCM when it is set,
+// and waveOut plays it as one buffer, from its start on every resume after a stop or an end.
+//
+// The device returns the buffer both when the clip has played and when waveOutReset cuts it
+// short; the player clears its "playing to the end" mark under its lock before it resets, so the
+// thread that waits for returned buffers reports only a clip that ended by itself. Method calls
+// come on the platform thread; the completion callback runs on that waiting thread.
+//
+// waveOut rather than a WASAPI client of our own: under Wine (where waveOut runs on the same
+// audio clients) the first frame of a buffer written to an idle, open device reached ALSA in
+// 4 to 9 ms, against 22 to 30 ms for an event-driven shared-mode client at its smallest buffer;
+// and a whole clip given as one buffer needs no thread to feed it.
+
+#include <windows.h>
+// After windows.h:
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "mp3_decoder.h"
+#include "platform_player.h"
+
+namespace audio_player {
+
+class WaveOutPlayer final : public PlatformPlayer {
+ public:
+  explicit WaveOutPlayer(Completed completed);
+  ~WaveOutPlayer() override;
+
+  WaveOutPlayer(const WaveOutPlayer&) = delete;
+  WaveOutPlayer& operator=(const WaveOutPlayer&) = delete;
+
+  void load(std::shared_ptr<const Bytes> clip, const std::string& path) override;
+  void resume(std::uint64_t play) override;
+  void stop() override;
+  void release() override;
+
+ private:
+  // The device, opened for `format` unless it already is; throws when there is none.
+  void openDevice(const WAVEFORMATEX& format);
+  void closeDevice();
+  // Takes the buffer back from the device; no completion. Caller holds mutex_.
+  void halt();
+  void watch();
+
+  Completed completed_;
+  MediaFoundation mediaFoundation_;
+  // Signalled by the device when it opens, closes and returns a buffer; and to end watch().
+  HANDLE deviceEvent_;
+  HANDLE quit_;
+
+  std::mutex mutex_;
+  HWAVEOUT device_ = nullptr;
+  WAVEFORMATEX format_{};
+  std::optional<Pcm> clip_;
+  WAVEHDR header_{};
+  bool written_ = false;  // header_ is prepared and was given to the device
+  bool playingToEnd_ = false;
+  std::uint64_t play_ = 0;
+
+  // Last: it uses everything above.
+  std::thread watcher_;
+};
+
+}  // namespace audio_player

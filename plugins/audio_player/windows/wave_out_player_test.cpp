@@ -1,0 +1,186 @@
+// The channel on the Windows player: real clips decoded by Media Foundation and played by
+// waveOut on Wine's ALSA default device. The capture run's device is a file behind ALSA's null
+// output (see CMakeLists.txt), so what was played can be read back; the other run has none.
+
+#include "wave_out_player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_player/protocol.h"
+#include "player_channel.h"
+
+namespace audio_player {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = PlayerChannel::Bytes;
+using namespace std::chrono_literals;
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Assets from the source tree, plus clips made in the test; events kept as they come, from any
+// thread.
+class RecordingHost final : public PlayerChannel::Host {
+ public:
+  std::map<std::string, Bytes> made;
+
+  Bytes readAsset(const std::string& path) override {
+    if (const auto found = made.find(path); found != made.end()) return found->second;
+    return readFile(fs::path(LIRRA_ASSETS_DIR) / fs::path(path).lexically_relative("assets"));
+  }
+
+  void sendEvent(std::span<const std::uint8_t> event) override {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(event.begin(), event.end());
+    changed_.notify_all();
+  }
+
+  // The events once there are `count` of them (or, after a minute, those there are), as
+  // "completed N" or, for anything else, its size.
+  std::vector<std::string> waitForEvents(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 60s, [&] { return events_.size() >= count; });
+    std::vector<std::string> described;
+    for (const Bytes& event : events_) {
+      const auto play = protocol::completedPlay(event);
+      described.push_back(play ? "completed " + std::to_string(*play) : std::to_string(event.size()) + " bytes");
+    }
+    return described;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Bytes> events_;
+};
+
+struct WaveOutPlayerTest : ::testing::Test {
+  void call(std::string_view method, const Bytes& args = {}) { channel.call(method, args); }
+  void resume(std::uint64_t play) { call("resume", protocol::encodePlayNumber(play)); }
+  void setSource(std::string_view path) { call("setSourceAsset", bytesOf(path)); }
+
+  RecordingHost host;
+  PlayerChannel channel{host, &makePlatformPlayer};
+};
+
+// The samples of `clip` from its first sound to its last.
+std::span<const std::int16_t> audible(const Pcm& clip) {
+  const auto loud = [](std::int16_t sample) { return sample != 0; };
+  const auto first = std::find_if(clip.samples.begin(), clip.samples.end(), loud);
+  const auto last = std::find_if(clip.samples.rbegin(), clip.samples.rend(), loud).base();
+  return {first, last};
+}
+
+// How often `needle` occurs whole in the capture file so far.
+std::size_t timesCaptured(std::span<const std::int16_t> needle) {
+  const Bytes bytes = readFile(AUDIO_PLAYER_CAPTURE_FILE);
+  std::vector<std::int16_t> captured(bytes.size() / sizeof(std::int16_t));
+  std::memcpy(captured.data(), bytes.data(), captured.size() * sizeof(std::int16_t));
+  std::size_t times = 0;
+  for (auto at = captured.begin();; ++at) {
+    at = std::search(at, captured.end(), needle.begin(), needle.end());
+    if (at == captured.end()) return times;
+    ++times;
+  }
+}
+
+TEST_F(WaveOutPlayerTest, AClipPlayedToItsEndCompletesOnceAndReachesTheDeviceWhole) {
+  setSource("assets/split.mp3");
+  resume(11);
+  EXPECT_EQ(host.waitForEvents(1), std::vector<std::string>{"completed 11"});
+  // Played again, from its start: the next event is the second playback's.
+  resume(12);
+  EXPECT_EQ(host.waitForEvents(2), (std::vector<std::string>{"completed 11", "completed 12"}));
+
+  // The device opened for this test (which empties the file) and got the clip twice, sample for
+  // sample.
+  const Pcm split = decodeMp3(readFile(fs::path(LIRRA_ASSETS_DIR) / "split.mp3"));
+  // The device's last writes may follow the completion.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (timesCaptured(audible(split)) < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(timesCaptured(audible(split)), 2u);
+  EXPECT_EQ(host.waitForEvents(0).size(), 2u);
+}
+
+TEST_F(WaveOutPlayerTest, AResumeWhileTheClipPlaysRetagsItsPlayback) {
+  // Five seconds long: it plays on between the two calls.
+  setSource("assets/pub1/49.mp3");
+  resume(21);
+  resume(22);
+  EXPECT_EQ(host.waitForEvents(1), std::vector<std::string>{"completed 22"});
+}
+
+TEST_F(WaveOutPlayerTest, StopReleaseAndANewSourceRaiseNoCompletion) {
+  // Twenty seconds of the pause clip over and over: whatever the test device's pace, it plays on
+  // until it is cut short.
+  const Bytes pause = readFile(fs::path(LIRRA_ASSETS_DIR) / "space.mp3");
+  Bytes& longClip = host.made["assets/long.mp3"];
+  for (int i = 0; i < 20; ++i) longClip.insert(longClip.end(), pause.begin(), pause.end());
+  ASSERT_GT(decodeMp3(longClip).frames(), 19u * 44100);
+
+  const struct {
+    const char* name;
+    std::function<void()> cut;
+  } cases[] = {
+      {"stop", [&] { call("stop"); }},
+      {"release", [&] { call("release"); }},
+      {"new source", [&] { setSource("assets/split.mp3"); }},
+  };
+  std::uint64_t play = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setSource("assets/long.mp3");
+    resume(++play);
+    c.cut();
+  }
+  // A device that handed back a cut buffer as played would have raised those completions by now,
+  // ahead of this clip's.
+  setSource("assets/split.mp3");
+  resume(40);
+  EXPECT_EQ(host.waitForEvents(1), std::vector<std::string>{"completed 40"});
+}
+
+TEST(NoAudioDeviceTest, SetSourceAndResumeFailWithAMessageAndNothingElseDoes) {
+  RecordingHost host;
+  PlayerChannel channel(host, &makePlatformPlayer);
+  const auto failure = [&](std::string_view method, const Bytes& args) -> std::string {
+    try {
+      channel.call(method, args);
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    return "none";
+  };
+  EXPECT_EQ(failure("setSourceAsset", bytesOf("assets/split.mp3")), "cannot open the audio device: there is none");
+  EXPECT_EQ(failure("resume", protocol::encodePlayNumber(1)), "no source is set");
+  EXPECT_EQ(failure("stop", {}), "none");
+  EXPECT_EQ(failure("release", {}), "none");
+  EXPECT_EQ(failure("clearCache", {}), "none");
+}
+
+}  // namespace
+}  // namespace audio_player
