@@ -1,5 +1,5 @@
 #pragma once
-// The seam between the toolkit and whoever hosts it (the engine's application-side glue, or the
+// The seam between the toolkit and whoever hosts it (the sdk, on the engine's ABI, or the
 // headless test harness).
 //
 // Host: what the toolkit needs from its host. The toolkit calls it on the UI thread only.

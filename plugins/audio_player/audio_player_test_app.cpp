@@ -8,7 +8,7 @@
 
 #include "async/detach.h"
 #include "audio_player.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class Report {
 
 class PlayerView : public ui::View {
  public:
-  PlayerView(plume::AppServices& services, Report report)
+  PlayerView(sdk::AppServices& services, Report report)
       : services_(services), report_(std::move(report)), player_(services) {
     player_.onPlayerComplete([this] {
       ++completions_;
@@ -45,7 +45,7 @@ class PlayerView : public ui::View {
     try {
       co_await player_.setSourceAsset("missing.mp3");
       report_.line("missing=accepted");
-    } catch (const plume::ServiceError& error) {
+    } catch (const sdk::ServiceError& error) {
       report_.line(std::string("missing=") + error.what());
     }
     // Nothing loaded, nothing playing: all of these are harmless, twice over.
@@ -77,7 +77,7 @@ class PlayerView : public ui::View {
     services_.closeWindow();
   }
 
-  plume::AppServices& services_;
+  sdk::AppServices& services_;
   Report report_;
   audio_player::AudioPlayer player_;
   int completions_ = 0;
@@ -86,6 +86,6 @@ class PlayerView : public ui::View {
 
 }  // namespace
 
-std::unique_ptr<ui::View> plume::startApplication(AppServices& services) {
+std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   return std::make_unique<PlayerView>(services, Report(services.arguments().at(0)));
 }

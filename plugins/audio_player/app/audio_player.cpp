@@ -8,7 +8,7 @@
 
 namespace audio_player {
 
-AudioPlayer::AudioPlayer(plume::AppServices& services) : services_(services) {
+AudioPlayer::AudioPlayer(sdk::AppServices& services) : services_(services) {
   events_ = services_.listen(AUDIO_PLAYER_CHANNEL, [this](std::span<const std::uint8_t> data) {
     if (std::string_view(reinterpret_cast<const char*>(data.data()), data.size()) == "completed" && onComplete_) {
       // A handler may replace itself; run a copy.
@@ -29,7 +29,7 @@ AudioPlayer::~AudioPlayer() {
 
 async::Future<void> AudioPlayer::call(const std::string& method, const std::string& args) {
   if (disposed_) throw std::logic_error("the audio player was disposed");
-  return [](plume::AppServices& services, std::string method, std::string args) -> async::Future<void> {
+  return [](sdk::AppServices& services, std::string method, std::string args) -> async::Future<void> {
     co_await services.invokeMethod(AUDIO_PLAYER_CHANNEL, std::move(method),
                                    std::vector<std::uint8_t>(args.begin(), args.end()));
   }(services_, method, args);

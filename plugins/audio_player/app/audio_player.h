@@ -3,7 +3,7 @@
 //
 // Every operation is sent to the native plug-in and completes when the plug-in has done it (on
 // the UI thread); a failure (a missing asset, no audio device) fails the future with
-// plume::ServiceError. The completion handler runs once for each clip that plays to its end,
+// sdk::ServiceError. The completion handler runs once for each clip that plays to its end,
 // never for one that was stopped, released or replaced.
 //
 // The native side plays one clip at a time, so players share what plays.
@@ -12,13 +12,13 @@
 #include <string>
 
 #include "async/future.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 
 namespace audio_player {
 
 class AudioPlayer {
  public:
-  explicit AudioPlayer(plume::AppServices& services = plume::AppServices::current());
+  explicit AudioPlayer(sdk::AppServices& services = sdk::AppServices::current());
   // Disposes the player if that has not happened yet (without waiting).
   ~AudioPlayer();
 
@@ -45,9 +45,9 @@ class AudioPlayer {
  private:
   async::Future<void> call(const std::string& method, const std::string& args = {});
 
-  plume::AppServices& services_;
+  sdk::AppServices& services_;
   std::function<void()> onComplete_;
-  plume::Subscription events_;
+  sdk::Subscription events_;
   bool disposed_ = false;
 };
 

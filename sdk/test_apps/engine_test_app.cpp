@@ -10,7 +10,7 @@
 
 #include "async/detach.h"
 #include "async/offload.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 #include "ui/drawing.h"
 
 namespace {
@@ -38,7 +38,7 @@ async::Future<void> closeWork(Report report) {
 
 class TestView : public ui::View {
  public:
-  TestView(plume::AppServices& services, Report report) : services_(services), report_(std::move(report)) {
+  TestView(sdk::AppServices& services, Report report) : services_(services), report_(std::move(report)) {
     events_ = services.listen("test_plugin", [this](std::span<const std::uint8_t> data) {
       report_.line("event=" + std::string(data.begin(), data.end()));
     });
@@ -66,13 +66,13 @@ class TestView : public ui::View {
     try {
       co_await services_.loadAsset("../outside.txt");
       report_.line("refused=no");
-    } catch (const plume::ServiceError& error) {
+    } catch (const sdk::ServiceError& error) {
       report_.line(std::string("refused=") + error.what());
     }
     report_.line("reply=" + text(co_await services_.invokeMethod("test_plugin", "echo", bytes("ping"))));
     try {
       co_await services_.invokeMethod("nobody", "echo");
-    } catch (const plume::ServiceError& error) {
+    } catch (const sdk::ServiceError& error) {
       report_.line(std::string("unrouted=") + error.what());
     }
     co_await services_.host().setClipboardText("copied");
@@ -89,13 +89,13 @@ class TestView : public ui::View {
     services_.closeWindow();
   }
 
-  plume::AppServices& services_;
+  sdk::AppServices& services_;
   Report report_;
-  plume::Subscription events_;
+  sdk::Subscription events_;
 };
 
 }  // namespace
 
-std::unique_ptr<ui::View> plume::startApplication(AppServices& services) {
+std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   return std::make_unique<TestView>(services, Report(services.arguments().at(0)));
 }

@@ -1,10 +1,10 @@
-#include "plume/glue/input_translation.h"
+#include "sdk/input_translation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace plume {
+namespace sdk {
 namespace {
 
 PlumeInputEvent event(PlumeInputKind kind) {
@@ -72,4 +72,4 @@ TEST(InputTranslationTest, PointersWheelTextAndResize) {
 }
 
 }  // namespace
-}  // namespace plume
+}  // namespace sdk

@@ -1,8 +1,8 @@
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 
-#include "plume/glue/abi_host.h"
+#include "sdk/abi_host.h"
 
-namespace plume {
+namespace sdk {
 
 namespace {
 thread_local AppServices* tCurrent = nullptr;
@@ -50,4 +50,4 @@ Subscription AppServices::listen(const std::string& channel, EventHandler handle
 
 void AppServices::closeWindow() { host_.closeWindow(); }
 
-}  // namespace plume
+}  // namespace sdk

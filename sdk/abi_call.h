@@ -8,7 +8,7 @@
 #include "async/future.h"
 #include "plume/app_abi.h"
 
-namespace plume {
+namespace sdk {
 
 struct AbiReply {
   std::uint32_t status = PLUME_STATUS_OK;
@@ -26,4 +26,4 @@ PendingCall makeCall();
 // The reply's bytes; throws ServiceError with the message when the status is an error.
 std::vector<std::uint8_t> valueOf(const AbiReply& reply);
 
-}  // namespace plume
+}  // namespace sdk

@@ -1,11 +1,11 @@
-#include "plume/glue/abi_text_shaper.h"
+#include "sdk/abi_text_shaper.h"
 
 #include <string>
 
 #include "gfx/shaping_messages.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 
-namespace plume {
+namespace sdk {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::vector<std::size_t> AbiTextShaper::cursorStops(std::string_view text) {
   return gfx::decodeStops(ask(gfx::encodeCursorStops(text)));
 }
 
-}  // namespace plume
+}  // namespace sdk

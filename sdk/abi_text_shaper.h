@@ -5,7 +5,7 @@
 #include "plume/app_abi.h"
 #include "ui/drawing.h"
 
-namespace plume {
+namespace sdk {
 
 class AbiTextShaper : public ui::TextShaper {
  public:
@@ -23,4 +23,4 @@ class AbiTextShaper : public ui::TextShaper {
   const PlumeHostApi& api_;
 };
 
-}  // namespace plume
+}  // namespace sdk

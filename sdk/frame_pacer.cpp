@@ -1,8 +1,8 @@
-#include "plume/glue/frame_pacer.h"
+#include "sdk/frame_pacer.h"
 
 #include <utility>
 
-namespace plume {
+namespace sdk {
 
 FramePacer::FramePacer(async::EventLoop& loop, async::EventLoop::Duration interval, Present present)
     : loop_(loop), interval_(interval), present_(std::move(present)) {}
@@ -37,4 +37,4 @@ void FramePacer::presentNow(ui::DisplayList frame) {
   present_(frame);
 }
 
-}  // namespace plume
+}  // namespace sdk

@@ -1,11 +1,11 @@
-#include "plume/glue/frame_pacer.h"
+#include "sdk/frame_pacer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <vector>
 
-namespace plume {
+namespace sdk {
 namespace {
 
 using namespace std::chrono_literals;
@@ -77,4 +77,4 @@ TEST(FramePacer, AFrameKeptForLaterIsDroppedWithThePacer) {
 }
 
 }  // namespace
-}  // namespace plume
+}  // namespace sdk

@@ -1,6 +1,6 @@
-#include "plume/glue/input_translation.h"
+#include "sdk/input_translation.h"
 
-namespace plume {
+namespace sdk {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::optional<ui::InputEvent> toInputEvent(const PlumeInputEvent& event) {
   }
 }
 
-}  // namespace plume
+}  // namespace sdk

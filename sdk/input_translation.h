@@ -6,10 +6,10 @@
 #include "plume/app_abi.h"
 #include "ui/input_event.h"
 
-namespace plume {
+namespace sdk {
 
 // Nothing for kinds the toolkit does not take (and for unknown kinds, which a newer engine may
 // send).
 std::optional<ui::InputEvent> toInputEvent(const PlumeInputEvent& event);
 
-}  // namespace plume
+}  // namespace sdk

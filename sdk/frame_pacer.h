@@ -17,7 +17,7 @@
 #include "async/event_loop.h"
 #include "ui/drawing.h"
 
-namespace plume {
+namespace sdk {
 
 class FramePacer {
  public:
@@ -47,4 +47,4 @@ class FramePacer {
   std::uint64_t presented_ = 0;
 };
 
-}  // namespace plume
+}  // namespace sdk

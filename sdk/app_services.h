@@ -3,8 +3,8 @@
 // documents folder, and method calls and events to and from native plug-ins. Everything here is
 // used on the UI thread; operations that wait for the platform complete later on that thread.
 //
-// An application library defines plume::startApplication; the engine's entry (linked into the
-// library with plume_add_app) creates the services and calls it on the UI thread.
+// An application library defines sdk::startApplication; the engine's entry (linked into the
+// library with sdk_add_app) creates the services and calls it on the UI thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +18,7 @@
 #include "async/future.h"
 #include "ui/host.h"
 
-namespace plume {
+namespace sdk {
 
 // A service or a plug-in method failed; what() is the platform's message.
 class ServiceError : public std::runtime_error {
@@ -90,4 +90,4 @@ class AppServices {
 // and returns its view. Called once, on the UI thread.
 std::unique_ptr<ui::View> startApplication(AppServices& services);
 
-}  // namespace plume
+}  // namespace sdk

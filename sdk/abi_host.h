@@ -11,13 +11,13 @@
 
 #include "async/event_loop.h"
 #include "plume/app_abi.h"
-#include "plume/glue/abi_call.h"
-#include "plume/glue/abi_text_shaper.h"
-#include "plume/glue/frame_pacer.h"
-#include "plume/glue/app_services.h"
+#include "sdk/abi_call.h"
+#include "sdk/abi_text_shaper.h"
+#include "sdk/frame_pacer.h"
+#include "sdk/app_services.h"
 #include "ui/host.h"
 
-namespace plume {
+namespace sdk {
 
 class AbiHost final : public ui::Host {
  public:
@@ -81,4 +81,4 @@ class AbiHost final : public ui::Host {
   FramePacer pacer_;
 };
 
-}  // namespace plume
+}  // namespace sdk

@@ -8,21 +8,21 @@
 
 #include "async/delay.h"
 #include "async/detach.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 #include "ui/app.h"
 #include "ui/basic.h"
 #include "ui/sweep_text.h"
 
 namespace {
 
-async::Future<void> closeAfter(plume::AppServices& services, std::chrono::seconds seconds) {
+async::Future<void> closeAfter(sdk::AppServices& services, std::chrono::seconds seconds) {
   co_await async::delay(seconds);
   services.closeWindow();
 }
 
 }  // namespace
 
-std::unique_ptr<ui::View> plume::startApplication(AppServices& services) {
+std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   const int seconds = services.arguments().empty() ? 12 : std::stoi(services.arguments()[0]);
   async::detach(closeAfter(services, std::chrono::seconds(seconds)));
   services.host().setWindowTitle("Lirra engine benchmark");

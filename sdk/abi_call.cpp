@@ -1,11 +1,11 @@
-#include "plume/glue/abi_call.h"
+#include "sdk/abi_call.h"
 
 #include <memory>
 #include <string>
 
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 
-namespace plume {
+namespace sdk {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::vector<std::uint8_t> valueOf(const AbiReply& reply) {
   return reply.data;
 }
 
-}  // namespace plume
+}  // namespace sdk

@@ -1,13 +1,13 @@
-#include "plume/glue/abi_host.h"
+#include "sdk/abi_host.h"
 
 #include <chrono>
 #include <thread>
 #include <utility>
 
-#include "plume/glue/input_translation.h"
+#include "sdk/input_translation.h"
 #include "ui/runtime.h"
 
-namespace plume {
+namespace sdk {
 
 namespace {
 
@@ -171,4 +171,4 @@ void AbiHost::requestShutdownThunk(void* app) {
   });
 }
 
-}  // namespace plume
+}  // namespace sdk

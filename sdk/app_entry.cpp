@@ -1,13 +1,13 @@
 // The entry the engine calls on the UI thread of an application library (linked into every app
-// library by plume_add_app).
+// library by sdk_add_app).
 
 #include <cstdio>
 #include <exception>
 
 #include "async/event_loop.h"
 #include "plume/app_abi.h"
-#include "plume/glue/abi_host.h"
-#include "plume/glue/app_services.h"
+#include "sdk/abi_host.h"
+#include "sdk/app_services.h"
 
 #if defined(_WIN32)
 #define PLUME_APP_EXPORT __declspec(dllexport)
@@ -28,12 +28,12 @@ extern "C" PLUME_APP_EXPORT int32_t PlumeAppMain(const PlumeHostApi* api, int32_
   }
   std::vector<std::string> arguments(argv, argv + argc);
   async::EventLoop loop;
-  plume::AbiHost host(*api, loop, std::move(arguments));
-  plume::AppServices services(host);
+  sdk::AbiHost host(*api, loop, std::move(arguments));
+  sdk::AppServices services(host);
   api->attach(api->host, host.appApi());
   int32_t result = 0;
   try {
-    std::unique_ptr<ui::View> view = plume::startApplication(services);
+    std::unique_ptr<ui::View> view = sdk::startApplication(services);
     host.setView(view.get());
     host.runUntilShutdown(kShutdownBound);
     host.setView(nullptr);
