@@ -1,7 +1,6 @@
 #include "sdk/abi_host.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include "sdk/input_translation.h"
@@ -10,10 +9,6 @@
 namespace sdk {
 
 namespace {
-
-// How often the drain looks again while the work it waits for runs on other threads. The drain
-// runs once, at exit, for at most a few seconds.
-constexpr auto kDrainPoll = std::chrono::milliseconds(2);
 
 async::Future<void> discard(async::Future<AbiReply> reply) { valueOf(co_await reply); }
 
@@ -132,12 +127,7 @@ void AbiHost::runUntilShutdown(async::EventLoop::Duration bound) {
   // The application's queued work (a store's last writes and closes) finishes before the engine
   // goes: run until nothing is queued and nothing is in flight on worker threads or in the
   // engine. Timers are not waited for; nothing that must be kept waits on one.
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (loop_.runUntilIdle() > 0) continue;
-    if (loop_.outstandingWork() == 0) break;
-    std::this_thread::sleep_for(kDrainPoll);
-  }
+  loop_.runUntilSettled(loop_.now() + bound);
 }
 
 void AbiHost::postInputThunk(void* app, const PlumeInputEvent* event) {

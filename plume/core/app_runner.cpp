@@ -1,11 +1,13 @@
 #include "plume/core/app_runner.h"
 
 #include <exception>
+
+#include "async/run_until.h"
 #include <utility>
 
 namespace plume {
 
-AppRunner::AppRunner(Backend& backend, Services& services, Messenger& messenger, PlatformQueue& platform)
+AppRunner::AppRunner(Backend& backend, Services& services, Messenger& messenger, async::EventLoop& platform)
     : backend_(backend), services_(services), messenger_(messenger), platform_(platform) {
   api_.abi_version = PLUME_APP_ABI_VERSION;
   api_.host = this;
@@ -47,7 +49,7 @@ void AppRunner::runEntry(PlumeAppEntry entry, std::vector<std::string> arguments
   }
   messenger_.setEventSink({});
   changed_.notify_all();
-  platform_.notify();
+  platform_.post([ended = ended_] { ended->setValue(); });
   // An application that ends by itself takes its window with it.
   if (closeWindow) backend_.requestClose();
 }
@@ -77,7 +79,7 @@ void AppRunner::stop() {
     shutdownRequested_ = true;
   }
   // The application bounds its own drain; this waits for it without a deadline of its own.
-  platform_.runUntil([this] { return finished(); }, PlatformQueue::Clock::time_point::max());
+  async::runUntil(platform_, endedFuture_);
   thread_.join();
 }
 

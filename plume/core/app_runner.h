@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -15,7 +16,8 @@
 
 #include "plume/app_abi.h"
 #include "plume/core/messenger.h"
-#include "plume/core/platform_queue.h"
+#include "async/event_loop.h"
+#include "async/future.h"
 #include "plume/core/services.h"
 
 namespace plume {
@@ -36,7 +38,7 @@ class AppRunner {
     virtual void setTitle(std::string title) = 0;
   };
 
-  AppRunner(Backend& backend, Services& services, Messenger& messenger, PlatformQueue& platform);
+  AppRunner(Backend& backend, Services& services, Messenger& messenger, async::EventLoop& platform);
   // Stops the application if it still runs.
   ~AppRunner();
 
@@ -52,8 +54,8 @@ class AppRunner {
   void fontsChanged();
   void setMetrics(double width, double height, double scale);
 
-  // Asks the application to shut down and runs the platform queue (the application's last
-  // plug-in calls need it) until the entry has returned; then joins the UI thread. Platform
+  // Asks the application to shut down and runs the platform thread's loop (the application's
+  // last plug-in calls need it) until the entry has returned; then joins the UI thread. Platform
   // thread. Idempotent.
   void stop();
 
@@ -79,7 +81,7 @@ class AppRunner {
   Backend& backend_;
   Services& services_;
   Messenger& messenger_;
-  PlatformQueue& platform_;
+  async::EventLoop& platform_;
   PlumeHostApi api_{};
 
   mutable std::mutex mutex_;
@@ -90,6 +92,9 @@ class AppRunner {
   bool shutdownRequested_ = false;
   int exitCode_ = 0;
   double width_ = 0, height_ = 0, scale_ = 1;
+  // Completed on the platform thread once the entry has returned.
+  std::shared_ptr<async::Promise<void>> ended_ = std::make_shared<async::Promise<void>>();
+  async::Future<void> endedFuture_ = ended_->future();
   std::thread thread_;
 };
 

@@ -13,7 +13,7 @@ void completeWithError(const PlumeCompletion& done, const std::string& message) 
            std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
 }
 
-Messenger::Messenger(PlatformQueue& platform) : platform_(platform) {}
+Messenger::Messenger(async::EventLoop& platform) : platform_(platform) {}
 
 void Messenger::setHandler(const std::string& channel, PlumeMethodHandler handler, void* user_data) {
   if (handler == nullptr) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "plume/app_abi.h"
-#include "plume/core/platform_queue.h"
+#include "async/event_loop.h"
 #include "plume/plugin_registrar.h"
 
 // A method reply is the caller's completion, owned by the reply until it is sent once.
@@ -30,7 +30,7 @@ class Messenger {
  public:
   using EventSink = std::function<void(const std::string& channel, std::span<const std::uint8_t> data)>;
 
-  explicit Messenger(PlatformQueue& platform);
+  explicit Messenger(async::EventLoop& platform);
 
   // Platform thread (plug-ins register and unregister there).
   void setHandler(const std::string& channel, PlumeMethodHandler handler, void* user_data);
@@ -53,7 +53,7 @@ class Messenger {
     void* user_data = nullptr;
   };
 
-  PlatformQueue& platform_;
+  async::EventLoop& platform_;
   std::unordered_map<std::string, Route> routes_;  // platform thread only
   std::mutex sinkMutex_;
   EventSink sink_;

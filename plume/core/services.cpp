@@ -24,8 +24,8 @@ std::uint8_t oneByte(const std::vector<std::uint8_t>& args, const char* service)
 
 }  // namespace
 
-Services::Services(const AssetBundle& assets, PlatformServices& platform, PlatformQueue& platformQueue)
-    : assets_(assets), platform_(platform), platformQueue_(platformQueue) {}
+Services::Services(const AssetBundle& assets, PlatformServices& platform, async::EventLoop& platformLoop)
+    : assets_(assets), platform_(platform), platformLoop_(platformLoop) {}
 
 Services::~Services() = default;
 
@@ -53,7 +53,7 @@ void Services::call(std::uint32_t service, std::vector<std::uint8_t> args, Plume
       });
       return;
     case PLUME_SERVICE_CLIPBOARD_GET:
-      platformQueue_.post([this, run, done] {
+      platformLoop_.post([this, run, done] {
         run([&] {
           const auto text = platform_.clipboardText();
           if (text) {
@@ -65,7 +65,7 @@ void Services::call(std::uint32_t service, std::vector<std::uint8_t> args, Plume
       });
       return;
     case PLUME_SERVICE_CLIPBOARD_SET:
-      platformQueue_.post([this, run, done, text = textOf(args)] {
+      platformLoop_.post([this, run, done, text = textOf(args)] {
         run([&] {
           platform_.setClipboardText(text);
           complete(done, PLUME_STATUS_OK, {});
@@ -76,7 +76,7 @@ void Services::call(std::uint32_t service, std::vector<std::uint8_t> args, Plume
       run([&] {
         const bool on = oneByte(args, "the wake lock") != 0;
         keepScreenOn_ = on;
-        platformQueue_.post([this, on, done] {
+        platformLoop_.post([this, on, done] {
           setWakeLock(on);
           complete(done, PLUME_STATUS_OK, {});
         });

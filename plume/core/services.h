@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "async/event_loop.h"
 #include "async/worker_pool.h"
 #include "plume/app_abi.h"
 #include "plume/core/asset_bundle.h"
-#include "plume/core/platform_queue.h"
 
 namespace plume {
 
@@ -34,7 +34,7 @@ class PlatformServices {
 
 class Services {
  public:
-  Services(const AssetBundle& assets, PlatformServices& platform, PlatformQueue& platformQueue);
+  Services(const AssetBundle& assets, PlatformServices& platform, async::EventLoop& platformLoop);
   // Waits for the service work already started on the worker thread.
   ~Services();
 
@@ -50,7 +50,7 @@ class Services {
 
   const AssetBundle& assets_;
   PlatformServices& platform_;
-  PlatformQueue& platformQueue_;
+  async::EventLoop& platformLoop_;
   std::atomic<std::uint8_t> orientations_{PLUME_ORIENTATION_PORTRAIT_UP | PLUME_ORIENTATION_PORTRAIT_DOWN |
                                           PLUME_ORIENTATION_LANDSCAPE_LEFT | PLUME_ORIENTATION_LANDSCAPE_RIGHT};
   std::atomic<bool> keepScreenOn_{false};

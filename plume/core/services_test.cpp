@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "async/future.h"
+#include "async/run_until.h"
 
 namespace plume {
 namespace {
@@ -28,38 +29,25 @@ struct Result {
   std::string data;
 };
 
-// Calls a service and waits for its completion, running the platform queue meanwhile as the
-// window loop would.
-Result call(Services& services, PlatformQueue& platform, std::uint32_t service, std::string args = {}) {
-  struct State {
-    explicit State(PlatformQueue& queue) : platform(queue) {}
-    PlatformQueue& platform;
-    std::mutex mutex;
-    std::optional<Result> result;
-  } state(platform);
+// Calls a service and waits for its completion, running the platform thread's loop meanwhile as
+// the window loop would.
+Result call(Services& services, async::EventLoop& platform, std::uint32_t service, std::string args = {}) {
+  async::Promise<Result> promise;
+  const async::Future<Result> result = promise.future();
   services.call(service, std::vector<std::uint8_t>(args.begin(), args.end()),
                 PlumeCompletion{[](void* self, std::uint32_t status, const std::uint8_t* data, std::size_t size) {
-                                  auto& s = *static_cast<State*>(self);
-                                  {
-                                    std::lock_guard lock(s.mutex);
-                                    s.result = Result{status, std::string(reinterpret_cast<const char*>(data), size)};
-                                  }
-                                  s.platform.notify();
+                                  static_cast<async::Promise<Result>*>(self)->setValue(
+                                      Result{status, std::string(reinterpret_cast<const char*>(data), size)});
                                 },
-                                &state});
-  const auto finished = [&] {
-    std::lock_guard lock(state.mutex);
-    return state.result.has_value();
-  };
-  EXPECT_TRUE(platform.runUntil(finished, PlatformQueue::Clock::now() + std::chrono::seconds(10)));
-  return state.result.value_or(Result{});
+                                &promise});
+  return async::runUntil(platform, result);
 }
 
 class ServicesTest : public testing::Test {
  protected:
   AssetBundle assets_{std::filesystem::temp_directory_path() / "plume_services_test_has_no_bundle"};
   RecordingPlatform platform_;
-  PlatformQueue queue_;
+  async::EventLoop queue_;
   Services services_{assets_, platform_, queue_};
 };
 
