@@ -20,11 +20,7 @@ AbiHost::AbiHost(const PlumeHostApi& api, async::EventLoop& loop, std::vector<st
       loopRef_(loop.ref()),
       arguments_(std::move(arguments)),
       shaper_(api),
-      self_(std::make_shared<AbiHost*>(this)),
-      pacer_(loop, ui::Runtime::kFrameInterval, [this](const ui::DisplayList& frame) {
-        const auto bytes = frame.bytes();
-        api_.present(api_.host, bytes.data(), bytes.size());
-      }) {
+      self_(std::make_shared<AbiHost*>(this)) {
   double width = 0;
   double height = 0;
   double scale = 1;
@@ -39,7 +35,15 @@ AbiHost::AbiHost(const PlumeHostApi& api, async::EventLoop& loop, std::vector<st
 
 AbiHost::~AbiHost() { *self_ = nullptr; }
 
-void AbiHost::present(ui::DisplayList frame) { pacer_.submit(std::move(frame)); }
+// The toolkit has paced the frame already: it goes to the engine at once.
+void AbiHost::present(ui::DisplayList frame) {
+  const auto bytes = frame.bytes();
+  api_.present(api_.host, bytes.data(), bytes.size());
+}
+
+// Rasterising a frame costs milliseconds on the UI thread, building one a fraction of that: at
+// most one frame per display refresh leaves the rest of the thread to the work that causes them.
+async::EventLoop::Duration AbiHost::frameInterval() const { return ui::Runtime::kFrameInterval; }
 
 async::Future<AbiReply> AbiHost::callService(PlumeService service, std::vector<std::uint8_t> args) {
   auto call = makeCall();

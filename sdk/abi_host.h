@@ -13,7 +13,6 @@
 #include "plume/app_abi.h"
 #include "sdk/abi_call.h"
 #include "sdk/abi_text_shaper.h"
-#include "sdk/frame_pacer.h"
 #include "sdk/app_services.h"
 #include "ui/host.h"
 
@@ -30,6 +29,7 @@ class AbiHost final : public ui::Host {
   async::EventLoop& loop() override { return loop_; }
   ui::WindowMetrics windowMetrics() const override { return metrics_; }
   void present(ui::DisplayList frame) override;
+  async::EventLoop::Duration frameInterval() const override;
   ui::TextShaper& textShaper() override { return shaper_; }
   async::Future<std::optional<std::string>> clipboardText() override;
   async::Future<void> setClipboardText(std::string text) override;
@@ -77,8 +77,6 @@ class AbiHost final : public ui::Host {
   std::map<std::string, std::map<std::uint64_t, AppServices::EventHandler>> listeners_;
   // Lets subscriptions that outlive the host end quietly.
   std::shared_ptr<AbiHost*> self_;
-  // Last: its timer calls into the members above.
-  FramePacer pacer_;
 };
 
 }  // namespace sdk

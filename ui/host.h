@@ -5,11 +5,15 @@
 // Host: what the toolkit needs from its host. The toolkit calls it on the UI thread only.
 // View: what the host drives; the toolkit implements it, and runApp makes one.
 //
-// Frames: the toolkit schedules its own frames as tasks and timers on host.loop(). Any number of
-// rebuild requests before a frame cause one build; a frame is produced only when something
-// changed or an animation runs (then at about 60 per second), so an idle toolkit posts nothing
-// and the loop sleeps. Each frame is one complete DisplayList of the whole window in logical
-// pixels, handed to present().
+// Frames: the toolkit schedules its own frames as tasks and timers on host.loop(), and it alone
+// paces them. Any number of rebuild requests before a frame cause one build; a frame is produced
+// only when something changed or an animation runs (then at about 60 per second), so an idle
+// toolkit posts nothing and the loop sleeps. The first frame after a quiet spell is produced at
+// once, so input answers without delay; later ones follow no sooner than host.frameInterval()
+// after the one before, built from the newest state, so a burst of changes (an import
+// rebuilding a list after every file) costs one frame per interval, not one per change. Each
+// frame is one complete DisplayList of the whole window in logical pixels, handed to present(),
+// which shows it without pacing it again.
 //
 // Time: the toolkit reads the clock through host.loop().now() and waits with the loop's timers,
 // so a loop with a manual time source makes animations, hover delays and long-presses exact.
@@ -42,6 +46,11 @@ class Host {
   // Takes a finished frame. The host rasterises it at windowMetrics().scale and shows it; the
   // toolkit does not touch the list afterwards.
   virtual void present(DisplayList frame) = 0;
+
+  // The shortest time between two frames that the host shows: a display's refresh interval, or
+  // zero for a host that takes every frame (the test harness, whose clock moves only on
+  // request).
+  virtual async::EventLoop::Duration frameInterval() const = 0;
 
   // Text layout in the same fonts the frames are drawn with. Lives as long as the host.
   virtual TextShaper& textShaper() = 0;

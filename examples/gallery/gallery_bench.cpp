@@ -22,6 +22,7 @@ class BenchHost : public ui::Host {
   async::EventLoop& loop() override { return loop_; }
   ui::WindowMetrics windowMetrics() const override { return {kWindow, 1}; }
   void present(ui::DisplayList frame) override { frame_ = std::move(frame); }
+  async::EventLoop::Duration frameInterval() const override { return {}; }
   ui::TextShaper& textShaper() override { return raster().shaper(); }
   async::Future<std::optional<std::string>> clipboardText() override {
     return async::Future<std::optional<std::string>>::ready(std::nullopt);

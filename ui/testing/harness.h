@@ -83,6 +83,7 @@ class Harness : public Host {
   async::EventLoop& loop() override { return *loop_; }
   WindowMetrics windowMetrics() const override { return metrics_; }
   void present(DisplayList frame) override;
+  Duration frameInterval() const override { return frameInterval_; }
   TextShaper& textShaper() override { return harnessRasteriser().shaper(); }
   async::Future<std::optional<std::string>> clipboardText() override;
   async::Future<void> setClipboardText(std::string text) override;
@@ -101,6 +102,10 @@ class Harness : public Host {
   // Whether the last frame drew this exact text (tooltips and other painted-only labels).
   bool painted(const std::string& text) const;
   Runtime& runtime() const;
+
+  // Zero unless set: every frame is drawn as soon as it is due, so that each action shows its
+  // result without moving the clock. A display's interval paces frames as a window's are.
+  void setFrameInterval(Duration interval) { frameInterval_ = interval; }
 
   void resize(Size window, float scale = 1);
   void close();
@@ -141,6 +146,7 @@ class Harness : public Host {
   WindowMetrics metrics_;
   DisplayList lastFrame_;
   std::size_t framesPresented_ = 0;
+  Duration frameInterval_{};
   std::string title_;
   std::unique_ptr<View> view_;
 };
