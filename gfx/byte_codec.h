@@ -35,12 +35,12 @@ class ByteWriter {
     std::uint8_t raw[sizeof(T)];
     std::memcpy(raw, &value, sizeof(T));
     if constexpr (std::endian::native == std::endian::big) std::reverse(raw, raw + sizeof(T));
-    buffer().insert(buffer().end(), raw, raw + sizeof(T));
+    append(raw, sizeof(T));
   }
   void putCount(std::size_t count) { put(static_cast<std::uint32_t>(count)); }
   void putString(std::string_view text) {
     putCount(text.size());
-    buffer().insert(buffer().end(), text.begin(), text.end());
+    append(text.data(), text.size());
   }
 
   const std::vector<std::uint8_t>& bytes() const { return out_ != nullptr ? *out_ : own_; }
@@ -48,6 +48,14 @@ class ByteWriter {
 
  private:
   std::vector<std::uint8_t>& buffer() { return out_ != nullptr ? *out_ : own_; }
+  // Grows and copies rather than inserting: GCC 12 at -O3 misreads a small insert into an empty
+  // vector as an overflow.
+  void append(const void* data, std::size_t size) {
+    auto& out = buffer();
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    if (size != 0) std::memcpy(out.data() + at, data, size);
+  }
 
   std::vector<std::uint8_t> own_;
   std::vector<std::uint8_t>* out_ = nullptr;  // the caller's buffer, when appending to one
