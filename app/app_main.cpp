@@ -44,6 +44,20 @@ class BundleAssets final : public AssetLoader {
   sdk::AppServices& services_;
 };
 
+class PlatformDevice final : public DeviceServices {
+ public:
+  explicit PlatformDevice(sdk::AppServices& services) : services_(services) {}
+  async::Future<std::optional<std::string>> clipboardText() override { return services_.clipboardText(); }
+  async::Future<void> setClipboardText(std::string text) override { return services_.setClipboardText(std::move(text)); }
+  async::Future<void> setWakeLock(bool on) override { return services_.setWakeLock(on); }
+  async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation> orientations) override {
+    return services_.setPreferredOrientations(std::move(orientations));
+  }
+
+ private:
+  sdk::AppServices& services_;
+};
+
 async::Future<std::string> documentsDirectory(sdk::AppServices& services) {
   const std::filesystem::path path = co_await services.documentsDirectory();
   co_return path.string();
@@ -56,10 +70,10 @@ std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   tessel::TesselImpl& store = tessel::Tessel();
   store.setDocumentsDirectoryProvider([&services] { return lirra::documentsDirectory(services); });
   return ui::runApp(services.host(),
-                    lirra::MyApp{.store = &store, .makeController = [&services, &store](ui::Host& host) {
+                    lirra::MyApp{.store = &store, .makeController = [&services, &store](ui::Host&) {
                                    return lirra::MyHomePageState::create(
                                        {store, std::make_unique<lirra::PluginClipPlayer>(services),
                                         std::make_shared<lirra::BundleAssets>(services),
-                                        std::make_shared<lirra::HostDeviceServices>(host)});
+                                        std::make_shared<lirra::PlatformDevice>(services)});
                                  }});
 }

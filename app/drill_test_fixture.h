@@ -128,7 +128,7 @@ class RecordingDevice final : public DeviceServices {
  public:
   std::optional<std::string> clipboard;
   std::vector<bool> wakeLocks;
-  std::vector<std::vector<ui::Orientation>> orientations;
+  std::vector<std::vector<sdk::Orientation>> orientations;
 
   async::Future<std::optional<std::string>> clipboardText() override {
     return async::Future<std::optional<std::string>>::ready(clipboard);
@@ -141,7 +141,7 @@ class RecordingDevice final : public DeviceServices {
     wakeLocks.push_back(on);
     return async::Future<void>::ready();
   }
-  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation> list) override {
+  async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation> list) override {
     orientations.push_back(std::move(list));
     return async::Future<void>::ready();
   }

@@ -8,12 +8,6 @@
 
 namespace sdk {
 
-namespace {
-
-async::Future<void> discard(async::Future<AbiReply> reply) { valueOf(co_await reply); }
-
-}  // namespace
-
 AbiHost::AbiHost(const PlumeHostApi& api, async::EventLoop& loop, std::vector<std::string> arguments)
     : api_(api),
       loop_(loop),
@@ -45,45 +39,24 @@ void AbiHost::present(ui::DisplayList frame) {
 // most one frame per display refresh leaves the rest of the thread to the work that causes them.
 async::EventLoop::Duration AbiHost::frameInterval() const { return ui::Runtime::kFrameInterval; }
 
-async::Future<AbiReply> AbiHost::callService(PlumeService service, std::vector<std::uint8_t> args) {
-  auto call = makeCall();
-  api_.call_service(api_.host, service, args.data(), args.size(), call.completion);
-  return call.future;
-}
-
-async::Future<AbiReply> AbiHost::invokeMethod(const std::string& channel, const std::string& method,
-                                              const std::vector<std::uint8_t>& args) {
+async::Future<std::vector<std::uint8_t>> AbiHost::invokeMethod(std::string channel, std::string method,
+                                                               std::vector<std::uint8_t> args) {
   auto call = makeCall();
   api_.invoke_method(api_.host, channel.c_str(), method.c_str(), args.data(), args.size(), call.completion);
-  return call.future;
+  co_return valueOf(co_await call.future);
 }
 
 async::Future<std::optional<std::string>> AbiHost::clipboardText() {
-  const AbiReply reply = co_await callService(PLUME_SERVICE_CLIPBOARD_GET, {});
-  if (reply.status == PLUME_STATUS_NONE) co_return std::nullopt;
-  const auto bytes = valueOf(reply);
+  auto reply = invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_GET_CLIPBOARD, {});
+  const auto bytes = co_await reply;
+  if (bytes.empty()) co_return std::nullopt;
   co_return std::string(bytes.begin(), bytes.end());
 }
 
 async::Future<void> AbiHost::setClipboardText(std::string text) {
-  return discard(callService(PLUME_SERVICE_CLIPBOARD_SET, std::vector<std::uint8_t>(text.begin(), text.end())));
-}
-
-async::Future<void> AbiHost::setWakeLock(bool on) {
-  return discard(callService(PLUME_SERVICE_WAKE_LOCK, {static_cast<std::uint8_t>(on ? 1 : 0)}));
-}
-
-async::Future<void> AbiHost::setPreferredOrientations(std::vector<ui::Orientation> orientations) {
-  std::uint8_t bits = 0;
-  for (auto orientation : orientations) {
-    switch (orientation) {
-      case ui::Orientation::PortraitUp: bits |= PLUME_ORIENTATION_PORTRAIT_UP; break;
-      case ui::Orientation::PortraitDown: bits |= PLUME_ORIENTATION_PORTRAIT_DOWN; break;
-      case ui::Orientation::LandscapeLeft: bits |= PLUME_ORIENTATION_LANDSCAPE_LEFT; break;
-      case ui::Orientation::LandscapeRight: bits |= PLUME_ORIENTATION_LANDSCAPE_RIGHT; break;
-    }
-  }
-  return discard(callService(PLUME_SERVICE_ORIENTATIONS, {bits}));
+  auto reply = invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_SET_CLIPBOARD,
+                            std::vector<std::uint8_t>(text.begin(), text.end()));
+  co_await reply;
 }
 
 void AbiHost::setWindowTitle(std::string_view title) { api_.set_title(api_.host, std::string(title).c_str()); }

@@ -33,13 +33,11 @@ class AbiHost final : public ui::Host {
   ui::TextShaper& textShaper() override { return shaper_; }
   async::Future<std::optional<std::string>> clipboardText() override;
   async::Future<void> setClipboardText(std::string text) override;
-  async::Future<void> setWakeLock(bool on) override;
-  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation> orientations) override;
   void setWindowTitle(std::string_view title) override;
 
-  async::Future<AbiReply> callService(PlumeService service, std::vector<std::uint8_t> args);
-  async::Future<AbiReply> invokeMethod(const std::string& channel, const std::string& method,
-                                       const std::vector<std::uint8_t>& args);
+  // A method call on a plug-in's channel or the platform's; fails with ServiceError.
+  async::Future<std::vector<std::uint8_t>> invokeMethod(std::string channel, std::string method,
+                                                        std::vector<std::uint8_t> args);
   Subscription listen(const std::string& channel, AppServices::EventHandler handler);
   const std::vector<std::string>& arguments() const { return arguments_; }
   void closeWindow() { api_.request_close(api_.host); }

@@ -8,6 +8,8 @@ namespace {
 thread_local AppServices* tCurrent = nullptr;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+async::Future<void> discard(async::Future<std::vector<std::uint8_t>> reply) { co_await reply; }
 }  // namespace
 
 AppServices::AppServices(AbiHost& host) : host_(host) { tCurrent = this; }
@@ -26,7 +28,7 @@ ui::Host& AppServices::host() { return host_; }
 const std::vector<std::string>& AppServices::arguments() const { return host_.arguments(); }
 
 async::Future<std::vector<std::uint8_t>> AppServices::loadAsset(std::string path) {
-  co_return valueOf(co_await host_.callService(PLUME_SERVICE_READ_ASSET, bytesOf(path)));
+  return host_.invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_LOAD_ASSET, bytesOf(path));
 }
 
 async::Future<std::string> AppServices::loadAssetText(std::string path) {
@@ -35,13 +37,36 @@ async::Future<std::string> AppServices::loadAssetText(std::string path) {
 }
 
 async::Future<std::filesystem::path> AppServices::documentsDirectory() {
-  const auto bytes = valueOf(co_await host_.callService(PLUME_SERVICE_DOCUMENTS_DIR, {}));
+  auto reply = host_.invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_DOCUMENTS_DIRECTORY, {});
+  const auto bytes = co_await reply;
   co_return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+async::Future<std::optional<std::string>> AppServices::clipboardText() { return host_.clipboardText(); }
+
+async::Future<void> AppServices::setClipboardText(std::string text) { return host_.setClipboardText(std::move(text)); }
+
+async::Future<void> AppServices::setWakeLock(bool on) {
+  return discard(
+      host_.invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_SET_WAKE_LOCK, {static_cast<std::uint8_t>(on ? 1 : 0)}));
+}
+
+async::Future<void> AppServices::setPreferredOrientations(std::vector<Orientation> orientations) {
+  std::uint8_t bits = 0;
+  for (auto orientation : orientations) {
+    switch (orientation) {
+      case Orientation::PortraitUp: bits |= PLUME_ORIENTATION_PORTRAIT_UP; break;
+      case Orientation::PortraitDown: bits |= PLUME_ORIENTATION_PORTRAIT_DOWN; break;
+      case Orientation::LandscapeLeft: bits |= PLUME_ORIENTATION_LANDSCAPE_LEFT; break;
+      case Orientation::LandscapeRight: bits |= PLUME_ORIENTATION_LANDSCAPE_RIGHT; break;
+    }
+  }
+  return discard(host_.invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_SET_ORIENTATIONS, {bits}));
 }
 
 async::Future<std::vector<std::uint8_t>> AppServices::invokeMethod(std::string channel, std::string method,
                                                                    std::vector<std::uint8_t> args) {
-  co_return valueOf(co_await host_.invokeMethod(channel, method, args));
+  return host_.invokeMethod(std::move(channel), std::move(method), std::move(args));
 }
 
 Subscription AppServices::listen(const std::string& channel, EventHandler handler) {

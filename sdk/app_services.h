@@ -1,7 +1,9 @@
 #pragma once
 // The platform as an application library sees it: the toolkit's Host, the asset bundle, the
-// documents folder, and method calls and events to and from native plug-ins. Everything here is
-// used on the UI thread; operations that wait for the platform complete later on that thread.
+// documents folder, the clipboard, the wake lock and the preferred orientations (all calls on the
+// engine's platform channel), and method calls and events to and from native plug-ins.
+// Everything here is used on the UI thread; operations that wait for the platform complete later
+// on that thread.
 //
 // An application library defines sdk::startApplication; the engine's entry (linked into the
 // library with sdk_add_app) creates the services and calls it on the UI thread.
@@ -10,12 +12,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "async/future.h"
+#include "sdk/orientation.h"
 #include "ui/host.h"
 
 namespace sdk {
@@ -70,6 +74,16 @@ class AppServices {
 
   // The user's documents folder; it exists once this completes.
   async::Future<std::filesystem::path> documentsDirectory();
+
+  // The clipboard's plain text, or nothing when it holds none.
+  async::Future<std::optional<std::string>> clipboardText();
+  async::Future<void> setClipboardText(std::string text);
+
+  // Keeps the screen from blanking while on.
+  async::Future<void> setWakeLock(bool on);
+
+  // Recorded by platforms whose windows do not rotate.
+  async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations);
 
   // Calls `method` on a native plug-in's channel; completes with the plug-in's reply, or fails
   // with ServiceError carrying its message.

@@ -31,8 +31,6 @@
 
 namespace ui {
 
-enum class Orientation : std::uint8_t { PortraitUp, PortraitDown, LandscapeLeft, LandscapeRight };
-
 class Host {
  public:
   virtual ~Host() = default;
@@ -55,15 +53,9 @@ class Host {
   // Text layout in the same fonts the frames are drawn with. Lives as long as the host.
   virtual TextShaper& textShaper() = 0;
 
-  // The clipboard's plain text, or nothing when it holds none.
+  // The clipboard's plain text, or nothing when it holds none (text fields cut, copy and paste).
   virtual async::Future<std::optional<std::string>> clipboardText() = 0;
   virtual async::Future<void> setClipboardText(std::string text) = 0;
-
-  // Keeps the screen from blanking while on.
-  virtual async::Future<void> setWakeLock(bool on) = 0;
-
-  // Recorded by hosts whose windows cannot rotate.
-  virtual async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations) = 0;
 
   // The application root's title.
   virtual void setWindowTitle(std::string_view title) = 0;

@@ -28,10 +28,6 @@ class BenchHost : public ui::Host {
     return async::Future<std::optional<std::string>>::ready(std::nullopt);
   }
   async::Future<void> setClipboardText(std::string) override { return async::Future<void>::ready(); }
-  async::Future<void> setWakeLock(bool) override { return async::Future<void>::ready(); }
-  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation>) override {
-    return async::Future<void>::ready();
-  }
   void setWindowTitle(std::string_view) override {}
 
   static plume::raster::Raster& raster() {

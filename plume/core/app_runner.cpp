@@ -7,14 +7,13 @@
 
 namespace plume {
 
-AppRunner::AppRunner(Backend& backend, Services& services, Messenger& messenger, async::EventLoop& platform)
-    : backend_(backend), services_(services), messenger_(messenger), platform_(platform) {
+AppRunner::AppRunner(Backend& backend, Messenger& messenger, async::EventLoop& platform)
+    : backend_(backend), messenger_(messenger), platform_(platform) {
   api_.abi_version = PLUME_APP_ABI_VERSION;
   api_.host = this;
   api_.attach = &AppRunner::attachThunk;
   api_.present = &AppRunner::presentThunk;
   api_.shape = &AppRunner::shapeThunk;
-  api_.call_service = &AppRunner::callServiceThunk;
   api_.invoke_method = &AppRunner::invokeMethodThunk;
   api_.window_metrics = &AppRunner::windowMetricsThunk;
   api_.request_close = &AppRunner::requestCloseThunk;
@@ -123,11 +122,6 @@ void AppRunner::shapeThunk(void* host, const std::uint8_t* data, std::size_t siz
     return;
   }
   complete(respond, PLUME_STATUS_OK, response);
-}
-
-void AppRunner::callServiceThunk(void* host, std::uint32_t service, const std::uint8_t* args, std::size_t size,
-                                 PlumeCompletion done) {
-  static_cast<AppRunner*>(host)->services_.call(service, std::vector<std::uint8_t>(args, args + size), done);
 }
 
 void AppRunner::invokeMethodThunk(void* host, const char* channel, const char* method, const std::uint8_t* args,

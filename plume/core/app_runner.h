@@ -18,7 +18,6 @@
 #include "plume/core/messenger.h"
 #include "async/event_loop.h"
 #include "async/future.h"
-#include "plume/core/services.h"
 
 namespace plume {
 
@@ -38,7 +37,7 @@ class AppRunner {
     virtual void setTitle(std::string title) = 0;
   };
 
-  AppRunner(Backend& backend, Services& services, Messenger& messenger, async::EventLoop& platform);
+  AppRunner(Backend& backend, Messenger& messenger, async::EventLoop& platform);
   // Stops the application if it still runs.
   ~AppRunner();
 
@@ -68,8 +67,6 @@ class AppRunner {
   static void attachThunk(void* host, const PlumeAppApi* app);
   static void presentThunk(void* host, const std::uint8_t* data, std::size_t size);
   static void shapeThunk(void* host, const std::uint8_t* data, std::size_t size, PlumeCompletion respond);
-  static void callServiceThunk(void* host, std::uint32_t service, const std::uint8_t* args, std::size_t size,
-                               PlumeCompletion done);
   static void invokeMethodThunk(void* host, const char* channel, const char* method, const std::uint8_t* args,
                                 std::size_t size, PlumeCompletion done);
   static void windowMetricsThunk(void* host, double* width, double* height, double* scale);
@@ -79,7 +76,6 @@ class AppRunner {
   void runEntry(PlumeAppEntry entry, std::vector<std::string> arguments);
 
   Backend& backend_;
-  Services& services_;
   Messenger& messenger_;
   async::EventLoop& platform_;
   PlumeHostApi api_{};

@@ -1,5 +1,6 @@
 #pragma once
-// Carries method calls from the application to native plug-ins and events back.
+// Carries method calls from the application to native plug-ins (and to the engine's own
+// platform channel, which is served the same way) and events back.
 //
 // A call names a channel and a method and carries argument bytes. It runs on the platform thread,
 // in the order calls were made, in the handler the plug-in set for the channel; the handler's
@@ -62,5 +63,9 @@ class Messenger {
 // Completes a PlumeCompletion with a status and bytes.
 void complete(const PlumeCompletion& done, PlumeStatus status, std::span<const std::uint8_t> data);
 void completeWithError(const PlumeCompletion& done, const std::string& message);
+
+// Sends a method call's reply, once, from any thread; the reply is freed by it.
+void replySuccess(PlumeMethodReplyRef reply, std::span<const std::uint8_t> data);
+void replyError(PlumeMethodReplyRef reply, const std::string& message);
 
 }  // namespace plume

@@ -64,10 +64,10 @@ void PlumeViewController::open(int width, int height) {
   pixelHeight_ = h;
 
   raster_ = raster.get();
-  services_ = std::make_unique<plume::Services>(engine->assets, platformServices_, engine->platform);
+  platformChannel_ = std::make_unique<plume::PlatformChannel>(engine->messenger, engine->assets, platformServices_);
   engine->platform.setWakeHook([this] { wake(); });
   library_ = std::make_unique<plume::AppLibrary>(engine->project.appLibrary);
-  runner_ = std::make_unique<plume::AppRunner>(*this, *services_, engine->messenger, engine->platform);
+  runner_ = std::make_unique<plume::AppRunner>(*this, engine->messenger, engine->platform);
   runner_->setMetrics(w / scale_, h / scale_, scale_);
   std::string error;
   if (!runner_->start(library_->entry(), engine->project.arguments, error)) throw std::runtime_error(error);
@@ -99,7 +99,7 @@ void PlumeViewController::tearDown() {
   if (engine) engine->platform.setWakeHook({});
   if (runner_) runner_->stop();
   runner_.reset();
-  services_.reset();
+  platformChannel_.reset();
   library_.reset();
   // Plug-ins go with the engine, after the application's last calls to them.
   engine.reset();

@@ -20,7 +20,7 @@
 
 #include "plume/core/app_runner.h"
 #include "plume/core/frame_mailbox.h"
-#include "plume/core/services.h"
+#include "plume/core/platform_channel.h"
 #include "plume/linux/app_library.h"
 #include "plume/linux/engine.h"
 #include "plume/linux/sdl_services.h"
@@ -82,7 +82,7 @@ struct PlumeViewController final : plume::AppRunner::Backend {
   std::unique_ptr<plume::raster::Raster> raster_;
   plume::FrameMailbox mailbox_;
   plume::SdlServices platformServices_;
-  std::unique_ptr<plume::Services> services_;
+  std::unique_ptr<plume::PlatformChannel> platformChannel_;
   std::unique_ptr<plume::AppLibrary> library_;
   std::unique_ptr<plume::AppRunner> runner_;
 };

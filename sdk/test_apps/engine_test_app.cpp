@@ -75,10 +75,10 @@ class TestView : public ui::View {
     } catch (const sdk::ServiceError& error) {
       report_.line(std::string("unrouted=") + error.what());
     }
-    co_await services_.host().setClipboardText("copied");
-    report_.line("clipboard=" + (co_await services_.host().clipboardText()).value_or("<none>"));
-    co_await services_.host().setWakeLock(true);
-    co_await services_.host().setWakeLock(false);
+    co_await services_.setClipboardText("copied");
+    report_.line("clipboard=" + (co_await services_.clipboardText()).value_or("<none>"));
+    co_await services_.setWakeLock(true);
+    co_await services_.setWakeLock(false);
     report_.line("shaped=" + std::to_string(services_.host().textShaper().characterCount("e\xCC\x81t\xC3\xA9")));
     const auto width = services_.host().textShaper().measure(ui::TextBlock{.text = "Lirra"}).size.width;
     report_.line(std::string("measured=") + (width > 10 ? "yes" : "no"));

@@ -64,16 +64,6 @@ async::Future<void> Harness::setClipboardText(std::string text) {
   return async::Future<void>::ready();
 }
 
-async::Future<void> Harness::setWakeLock(bool on) {
-  keepScreenOn = on;
-  return async::Future<void>::ready();
-}
-
-async::Future<void> Harness::setPreferredOrientations(std::vector<Orientation> list) {
-  orientations = std::move(list);
-  return async::Future<void>::ready();
-}
-
 bool Harness::painted(const std::string& text) const {
   for (const DisplayOp& op : DisplayListReader::decode(lastFrame_.bytes())) {
     if (const auto* t = std::get_if<op::Text>(&op); t != nullptr && t->block.text == text) return true;

@@ -87,8 +87,6 @@ class Harness : public Host {
   TextShaper& textShaper() override { return harnessRasteriser().shaper(); }
   async::Future<std::optional<std::string>> clipboardText() override;
   async::Future<void> setClipboardText(std::string text) override;
-  async::Future<void> setWakeLock(bool on) override;
-  async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations) override;
   void setWindowTitle(std::string_view title) override { title_ = title; }
 
   // Time and frames.
@@ -133,8 +131,6 @@ class Harness : public Host {
 
   // What the toolkit asked of its host.
   std::optional<std::string> clipboard;
-  std::optional<bool> keepScreenOn;
-  std::vector<Orientation> orientations;
   const std::string& title() const { return title_; }
 
   // The last frame rasterised at the window's scale on a white background.

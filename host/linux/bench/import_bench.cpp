@@ -68,7 +68,7 @@ class NoDevice final : public DeviceServices {
   }
   async::Future<void> setClipboardText(std::string) override { return async::Future<void>::ready(); }
   async::Future<void> setWakeLock(bool) override { return async::Future<void>::ready(); }
-  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation>) override {
+  async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation>) override {
     return async::Future<void>::ready();
   }
 };
