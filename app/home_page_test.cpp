@@ -14,6 +14,7 @@
 #include "app/list_screen.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/io/test_directory.h"
+#include "testing/wait_until.h"
 #include "ui/testing/harness.h"
 #include "ui/ui.h"
 
@@ -68,14 +69,12 @@ class HomePageTest : public ::testing::Test {
 
   // Pumps frames until `done` holds; the store's file work finishes on other threads meanwhile.
   bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+    const bool held = testing::waitUntil(done, std::chrono::seconds(30), [&] {
       harness->pump(std::chrono::milliseconds(16));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    harness->pump();
-    return true;
+    });
+    if (held) harness->pump();
+    return held;
   }
 
   std::shared_ptr<SentenceModel> record(std::int64_t key) { return store->box("listBox")->get(key).as<SentenceModel>(); }

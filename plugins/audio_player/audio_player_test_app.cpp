@@ -2,24 +2,17 @@
 // and the native plug-in, writes what happened to the file named by its first argument, and
 // closes its window.
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "async/detach.h"
 #include "audio_player.h"
 #include "sdk/app_services.h"
+#include "testing/report_file.h"
 
 namespace {
 
-class Report {
- public:
-  explicit Report(std::string path) : path_(std::move(path)) {}
-  void line(const std::string& text) const { std::ofstream(path_, std::ios::app) << text << '\n'; }
-
- private:
-  std::string path_;
-};
+using Report = lirra::testing::ReportFile;
 
 class PlayerView : public ui::View {
  public:

@@ -3,7 +3,6 @@
 // window. Work it starts when its view closes must still finish before the engine goes away.
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,18 +10,12 @@
 #include "async/detach.h"
 #include "async/offload.h"
 #include "sdk/app_services.h"
+#include "testing/report_file.h"
 #include "ui/drawing.h"
 
 namespace {
 
-class Report {
- public:
-  explicit Report(std::string path) : path_(std::move(path)) {}
-  void line(const std::string& text) const { std::ofstream(path_, std::ios::app) << text << '\n'; }
-
- private:
-  std::string path_;
-};
+using Report = lirra::testing::ReportFile;
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 std::string text(const std::vector<std::uint8_t>& data) { return {data.begin(), data.end()}; }

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/linux/e2e/child_process.h"
+#include "testing/child_process.h"
 #include "tools/tessel/json.h"
 
 namespace lirra::e2e {
@@ -47,7 +47,7 @@ fs::path BoxFiles::file(const std::string& name) const {
 bool BoxFiles::exists(const std::string& name) const { return fs::exists(file(name)); }
 
 std::string BoxFiles::tool(const std::vector<std::string>& arguments) const {
-  const RunResult result = runToEnd(tessel_, arguments, scratch_ / "tessel.out");
+  const testing::RunResult result = testing::runToEnd(tessel_, arguments, scratch_ / "tessel.out");
   if (result.exitCode != 0) {
     throw std::runtime_error("tessel " + arguments.front() + " failed (" + std::to_string(result.exitCode) +
                              "): " + result.output);

@@ -1,4 +1,4 @@
-#include "host/linux/e2e/x_display.h"
+#include "testing/x_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace lirra::e2e {
+namespace lirra::testing {
 namespace {
 
 Display* dpy(void* display) { return static_cast<Display*>(display); }
@@ -66,6 +66,30 @@ std::string startXvfb(pid_t& server, std::string& whyNot) {
 }
 
 }  // namespace
+
+int channel(Rgb colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(channel(a, shift) - channel(b, shift)) > tolerance) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<XDisplay> XDisplay::current(std::string& whyNot) {
+  const char* given = std::getenv("DISPLAY");
+  if (given == nullptr || *given == '\0') {
+    whyNot = "DISPLAY is not set";
+    return nullptr;
+  }
+  Display* display = XOpenDisplay(given);
+  if (display == nullptr) {
+    whyNot = std::string("cannot connect to the X display ") + given;
+    return nullptr;
+  }
+  XSetErrorHandler(ignoreErrors);
+  return std::unique_ptr<XDisplay>(new XDisplay(display, given, -1));
+}
 
 std::unique_ptr<XDisplay> XDisplay::open(std::string& whyNot) {
   // A display of our own: on a shared one, the windows of tests running in parallel (and of
@@ -133,15 +157,33 @@ unsigned long XDisplay::windowOf(pid_t pid) {
 }
 
 Image XDisplay::capture(unsigned long window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(dpy(display_), window, &attributes) == 0) return {};
+  return capture(window, 0, 0, attributes.width, attributes.height);
+}
+
+bool XDisplay::anyPixel(unsigned long window, int x, int y, int width, int height, Rgb colour) {
+  const Image image = capture(window, x, y, width, height);
+  for (Rgb p : image.pixels) {
+    if (near(p, colour)) return true;
+  }
+  return false;
+}
+
+std::optional<Rgb> XDisplay::pixel(unsigned long window, int x, int y) {
+  const Image image = capture(window, x, y, 1, 1);
+  if (image.pixels.empty()) return std::nullopt;
+  return image.pixels[0];
+}
+
+Image XDisplay::capture(unsigned long window, int left, int top, int width, int height) {
   Display* d = dpy(display_);
   Image image;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(d, window, &attributes) == 0) return image;
-  XImage* x = XGetImage(d, window, 0, 0, static_cast<unsigned>(attributes.width),
-                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  XImage* x = XGetImage(d, window, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                        ZPixmap);
   if (x == nullptr) return image;
-  image.width = attributes.width;
-  image.height = attributes.height;
+  image.width = width;
+  image.height = height;
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int xx = 0; xx < image.width; ++xx) {
@@ -200,4 +242,4 @@ void XDisplay::requestClose(unsigned long window) {
   XSync(d, False);
 }
 
-}  // namespace lirra::e2e
+}  // namespace lirra::testing

@@ -1,18 +1,24 @@
 #pragma once
-// The X display the end-to-end tests run lirra on, and what a user does to its window: look at
-// it, click, drag, and close it the way a window manager's close button does.
+// An X display that tests and benchmarks run lirra on, and what a user does to its window: look
+// at it, click, drag, and close it the way a window manager's close button does.
 //
 // Input goes through the XTEST extension, so the program receives the same device events a real
-// mouse produces. Coordinates are window-relative pixels.
+// mouse produces. Coordinates are window-relative pixels; colours are 0xRRGGBB.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace lirra::e2e {
+namespace lirra::testing {
+
+using Rgb = std::uint32_t;
+
+// Whether two colours differ by at most `tolerance` in each channel.
+bool near(Rgb a, Rgb b, int tolerance = 8);
 
 // A window's pixels, 0xRRGGBB, row by row.
 struct Image {
@@ -33,6 +39,9 @@ class XDisplay {
   // A private Xvfb started for this process (stopped when the object goes), or else the display
   // DISPLAY names. Null, with the reason in `whyNot`, when neither can be had.
   static std::unique_ptr<XDisplay> open(std::string& whyNot);
+  // The display DISPLAY names, which the programs this process starts use as well. Null, with
+  // the reason in `whyNot`, when there is none.
+  static std::unique_ptr<XDisplay> current(std::string& whyNot);
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -42,8 +51,14 @@ class XDisplay {
 
   // The mapped top-level window of process `pid` (by its _NET_WM_PID), or 0 when it has none yet.
   unsigned long windowOf(pid_t pid);
-  // The window's current pixels; empty when the window has gone.
+  // The window's current pixels, or those of a rectangle of it; empty while the window cannot
+  // be read (not mapped yet, or gone).
   Image capture(unsigned long window);
+  Image capture(unsigned long window, int x, int y, int width, int height);
+  // Whether any pixel of the rectangle is near `colour`.
+  bool anyPixel(unsigned long window, int x, int y, int width, int height, Rgb colour);
+  // The pixel at (x, y), or nothing while the window cannot be read.
+  std::optional<Rgb> pixel(unsigned long window, int x, int y);
   void click(unsigned long window, Point at);
   // Presses at `from`, moves to `to` in small steps, releases: a swipe.
   void drag(unsigned long window, Point from, Point to);
@@ -60,4 +75,4 @@ class XDisplay {
   pid_t server_;
 };
 
-}  // namespace lirra::e2e
+}  // namespace lirra::testing

@@ -1,4 +1,4 @@
-#include "host/linux/e2e/child_process.h"
+#include "testing/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,11 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "testing/wait_until.h"
 
 extern char** environ;
 
-namespace lirra::e2e {
+namespace lirra::testing {
 namespace {
 
 int decode(int status) {
@@ -25,7 +26,8 @@ int decode(int status) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment, std::filesystem::path output)
+                           const std::map<std::string, std::string>& environment,
+                           std::optional<std::filesystem::path> output)
     : output_(std::move(output)) {
   std::map<std::string, std::string> merged;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -51,31 +53,34 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
   std::vector<char*> argv;
   for (auto& text : argText) argv.push_back(text.data());
   argv.push_back(nullptr);
+  const bool searchPath = program.string().find('/') == std::string::npos;
 
-  const int out = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) throw std::runtime_error("cannot create " + output_.string());
+  const int out = output_ ? ::open(output_->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                          : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (out < 0) throw std::runtime_error("cannot create " + (output_ ? output_->string() : "/dev/null"));
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  started_ = std::chrono::steady_clock::now();
   pid_ = fork();
   if (pid_ == 0) {
-    // Its own process group, so that a signal meant for the test runner never reaches it; and
-    // it ends with a test program that crashes.
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    dup2(null, 0);
+    dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    execve(argv[0], argv.data(), envp.data());
+    if (searchPath) {
+      execvpe(argv[0], argv.data(), envp.data());
+    } else {
+      execve(argv[0], argv.data(), envp.data());
+    }
     _exit(127);
   }
   ::close(out);
+  ::close(in);
   if (pid_ < 0) throw std::runtime_error("cannot start " + program.string());
 }
 
 ChildProcess::~ChildProcess() {
-  if (running()) {
-    ::kill(pid_, SIGKILL);
-    wait(std::chrono::minutes(1));
-  }
+  if (running()) kill();
 }
 
 bool ChildProcess::running() {
@@ -93,16 +98,22 @@ void ChildProcess::signal(int number) {
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (running()) {
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (!waitUntil([this] { return !running(); }, timeout)) return std::nullopt;
   return status_;
 }
 
+int ChildProcess::kill() {
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_) status_ = decode(status);
+  }
+  return status_.value_or(-1);
+}
+
 std::string ChildProcess::output() const {
-  std::ifstream in(output_, std::ios::binary);
+  if (!output_) return {};
+  std::ifstream in(*output_, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -116,4 +127,4 @@ RunResult runToEnd(const std::filesystem::path& program, const std::vector<std::
   return {*code, child.output()};
 }
 
-}  // namespace lirra::e2e
+}  // namespace lirra::testing
