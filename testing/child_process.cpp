@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "testing/read_file.h"
 #include "testing/wait_until.h"
 
 extern char** environ;
@@ -112,11 +111,8 @@ int ChildProcess::kill() {
 }
 
 std::string ChildProcess::output() const {
-  if (!output_) return {};
-  std::ifstream in(*output_, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  if (!output_ || !std::filesystem::exists(*output_)) return {};
+  return readFile(*output_);
 }
 
 RunResult runToEnd(const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -6,23 +6,17 @@
 #include <stdexcept>
 
 #include "testing/child_process.h"
+#include "testing/read_file.h"
 #include "tools/tessel/json.h"
 
 namespace lirra::e2e {
 namespace fs = std::filesystem;
+using testing::readFile;
 using tessel::tool::Json;
 using tessel::tool::parseJson;
 using tessel::tool::toJson;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const Json& required(const Json& object, std::string_view name) {
   const Json* member = object.member(name);
