@@ -8,7 +8,7 @@
 #include "app/home_page.h"
 #include "async/future.h"
 #include "audio_player.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 #include "store/tessel.h"
 #include "ui/ui.h"
 
@@ -18,7 +18,7 @@ namespace {
 // The audio player plug-in's application side, as the drill's player.
 class PluginClipPlayer final : public ClipPlayer {
  public:
-  explicit PluginClipPlayer(plume::AppServices& services) : player_(services) {}
+  explicit PluginClipPlayer(sdk::AppServices& services) : player_(services) {}
   async::Future<void> stop() override { return player_.stop(); }
   async::Future<void> release() override { return player_.release(); }
   async::Future<void> clearCache() override { return player_.clearAssetCache(); }
@@ -33,18 +33,32 @@ class PluginClipPlayer final : public ClipPlayer {
 
 class BundleAssets final : public AssetLoader {
  public:
-  explicit BundleAssets(plume::AppServices& services) : services_(services) {}
+  explicit BundleAssets(sdk::AppServices& services) : services_(services) {}
   async::Future<std::string> load(std::string path) override { return loadText(services_, std::move(path)); }
 
  private:
-  static async::Future<std::string> loadText(plume::AppServices& services, std::string path) {
+  static async::Future<std::string> loadText(sdk::AppServices& services, std::string path) {
     const std::vector<std::uint8_t> bytes = co_await services.loadAsset(std::move(path));
     co_return std::string(bytes.begin(), bytes.end());
   }
-  plume::AppServices& services_;
+  sdk::AppServices& services_;
 };
 
-async::Future<std::string> documentsDirectory(plume::AppServices& services) {
+class PlatformDevice final : public DeviceServices {
+ public:
+  explicit PlatformDevice(sdk::AppServices& services) : services_(services) {}
+  async::Future<std::optional<std::string>> clipboardText() override { return services_.clipboardText(); }
+  async::Future<void> setClipboardText(std::string text) override { return services_.setClipboardText(std::move(text)); }
+  async::Future<void> setWakeLock(bool on) override { return services_.setWakeLock(on); }
+  async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation> orientations) override {
+    return services_.setPreferredOrientations(std::move(orientations));
+  }
+
+ private:
+  sdk::AppServices& services_;
+};
+
+async::Future<std::string> documentsDirectory(sdk::AppServices& services) {
   const std::filesystem::path path = co_await services.documentsDirectory();
   co_return path.string();
 }
@@ -52,14 +66,14 @@ async::Future<std::string> documentsDirectory(plume::AppServices& services) {
 }  // namespace
 }  // namespace lirra
 
-std::unique_ptr<ui::View> plume::startApplication(AppServices& services) {
+std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   tessel::TesselImpl& store = tessel::Tessel();
   store.setDocumentsDirectoryProvider([&services] { return lirra::documentsDirectory(services); });
   return ui::runApp(services.host(),
-                    lirra::MyApp{.store = &store, .makeController = [&services, &store](ui::Host& host) {
+                    lirra::MyApp{.store = &store, .makeController = [&services, &store](ui::Host&) {
                                    return lirra::MyHomePageState::create(
                                        {store, std::make_unique<lirra::PluginClipPlayer>(services),
                                         std::make_shared<lirra::BundleAssets>(services),
-                                        std::make_shared<lirra::HostDeviceServices>(host)});
+                                        std::make_shared<lirra::PlatformDevice>(services)});
                                  }});
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the drill needs from the platform, as narrow interfaces so that tests can replace each one:
 // the audio player, the asset bundle, the device services (clipboard, wake lock, orientations)
-// and the random draws. Everything is called on the UI thread; futures complete there too.
+// and the random draws. Everything is called on the UI thread; futures complete there too. The
+// application library implements them on the sdk (app_main.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "async/future.h"
-#include "ui/host.h"
+#include "sdk/orientation.h"
 
 namespace lirra {
 
@@ -49,22 +50,7 @@ class DeviceServices {
   virtual async::Future<std::optional<std::string>> clipboardText() = 0;
   virtual async::Future<void> setClipboardText(std::string text) = 0;
   virtual async::Future<void> setWakeLock(bool on) = 0;
-  virtual async::Future<void> setPreferredOrientations(std::vector<ui::Orientation> orientations) = 0;
-};
-
-// The device services of a toolkit host.
-class HostDeviceServices final : public DeviceServices {
- public:
-  explicit HostDeviceServices(ui::Host& host) : host_(host) {}
-  async::Future<std::optional<std::string>> clipboardText() override { return host_.clipboardText(); }
-  async::Future<void> setClipboardText(std::string text) override { return host_.setClipboardText(std::move(text)); }
-  async::Future<void> setWakeLock(bool on) override { return host_.setWakeLock(on); }
-  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation> orientations) override {
-    return host_.setPreferredOrientations(std::move(orientations));
-  }
-
- private:
-  ui::Host& host_;
+  virtual async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation> orientations) = 0;
 };
 
 // A source of uniform draws: `draw(k)` is an integer from 0 to k - 1. Each call of the factory

@@ -14,6 +14,7 @@
 #include "app/list_screen.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/io/test_directory.h"
+#include "testing/wait_until.h"
 #include "ui/testing/harness.h"
 #include "ui/ui.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using testing::FakePlayer;
 using testing::MemoryAssets;
+using testing::RecordingDevice;
 using ui::testing::byIcon;
 using ui::testing::byKey;
 using ui::testing::byText;
@@ -49,12 +51,13 @@ class HomePageTest : public ::testing::Test {
     harness = std::make_unique<Harness>(
         MyApp{.store = store.get(),
               .makeController =
-                  [this](ui::Host& host) {
+                  [this](ui::Host&) {
                     auto fake = std::make_unique<FakePlayer>(assets);
                     player = fake.get();
                     controller = MyHomePageState::create(
                         {*store, std::move(fake), std::shared_ptr<AssetLoader>(&assets, [](AssetLoader*) {}),
-                         std::make_shared<HostDeviceServices>(host), testing::seededRandom(5)});
+                         std::shared_ptr<DeviceServices>(&device, [](DeviceServices*) {}),
+                         testing::seededRandom(5)});
                     return controller;
                   }},
         size);
@@ -66,14 +69,12 @@ class HomePageTest : public ::testing::Test {
 
   // Pumps frames until `done` holds; the store's file work finishes on other threads meanwhile.
   bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+    const bool held = testing::waitUntil(done, std::chrono::seconds(30), [&] {
       harness->pump(std::chrono::milliseconds(16));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    harness->pump();
-    return true;
+    });
+    if (held) harness->pump();
+    return held;
   }
 
   std::shared_ptr<SentenceModel> record(std::int64_t key) { return store->box("listBox")->get(key).as<SentenceModel>(); }
@@ -81,6 +82,7 @@ class HomePageTest : public ::testing::Test {
   tessel::io::TestDirectory dir;
   std::unique_ptr<tessel::TesselImpl> store;
   MemoryAssets assets;
+  RecordingDevice device;
   FakePlayer* player = nullptr;
   std::shared_ptr<MyHomePageState> controller;
   std::unique_ptr<Harness> harness;
@@ -201,10 +203,10 @@ TEST_F(HomePageTest, TheExchangeDialogCopiesPastesAndImports) {
   harness->settle();
   harness->tap(byText("Copy To Clipboard"));
   harness->settle();
-  EXPECT_EQ(harness->clipboard, "AAA=");
+  EXPECT_EQ(device.clipboard, "AAA=");
   EXPECT_FALSE(harness->exists(byText("Synchronize Learning Records")));
 
-  harness->clipboard = "sMA=";
+  device.clipboard = "sMA=";
   harness->tap(byText("Synchronize"));
   harness->settle();
   harness->tap(byText("Clear&Paste"));
@@ -232,8 +234,8 @@ TEST_F(HomePageTest, TheDrillDisplayFollowsTheSteps) {
   harness->tap(byTooltip("Random play"));
   harness->settle();
   ASSERT_EQ(controller->remainingRounds, 100);
-  EXPECT_EQ(harness->orientations, (std::vector<ui::Orientation>{ui::Orientation::LandscapeRight, ui::Orientation::LandscapeLeft}));
-  EXPECT_EQ(harness->keepScreenOn, true);
+  EXPECT_EQ(device.orientations.back(), (std::vector<sdk::Orientation>{sdk::Orientation::LandscapeRight, sdk::Orientation::LandscapeLeft}));
+  EXPECT_EQ(device.wakeLocks.back(), true);
   const std::vector<ui::Color> sweep = controller->sweepColors;
   const std::vector<ui::Color> hidden = controller->hiddenColors;
   auto colorsOf = [&](const char* key) { return harness->find(byKey(key)).widget().as<ui::ColorSweepText>().colors; };
@@ -265,8 +267,8 @@ TEST_F(HomePageTest, TheDrillDisplayFollowsTheSteps) {
   harness->settle();
   EXPECT_EQ(controller->remainingRounds, 0);
   EXPECT_TRUE(harness->exists(byTooltip("Random play")));
-  EXPECT_EQ(harness->keepScreenOn, false);
-  EXPECT_EQ(harness->orientations, allOrientations());
+  EXPECT_EQ(device.wakeLocks.back(), false);
+  EXPECT_EQ(device.orientations.back(), allOrientations());
 }
 
 TEST(DrillLetterSize, IsAFifteenthOfTheWindowWidth) { EXPECT_FLOAT_EQ(drillLetterSize(1200), 80); }

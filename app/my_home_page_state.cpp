@@ -17,9 +17,9 @@ RandomSource systemRandomSource() {
   };
 }
 
-std::vector<ui::Orientation> allOrientations() {
-  return {ui::Orientation::PortraitUp, ui::Orientation::PortraitDown, ui::Orientation::LandscapeRight,
-          ui::Orientation::LandscapeLeft};
+std::vector<sdk::Orientation> allOrientations() {
+  return {sdk::Orientation::PortraitUp, sdk::Orientation::PortraitDown, sdk::Orientation::LandscapeRight,
+          sdk::Orientation::LandscapeLeft};
 }
 
 std::shared_ptr<MyHomePageState> MyHomePageState::create(DrillPlatform platform) {

@@ -176,6 +176,6 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
 };
 
 // Every orientation, in the order the drill restores them.
-std::vector<ui::Orientation> allOrientations();
+std::vector<sdk::Orientation> allOrientations();
 
 }  // namespace lirra

@@ -39,7 +39,7 @@ class PlaybackTest : public DrillTest {
   std::shared_ptr<SentenceModel> row(std::int64_t id) { return record("listBox", id); }
 };
 
-const std::vector<ui::Orientation> kLandscape = {ui::Orientation::LandscapeRight, ui::Orientation::LandscapeLeft};
+const std::vector<sdk::Orientation> kLandscape = {sdk::Orientation::LandscapeRight, sdk::Orientation::LandscapeLeft};
 
 TEST_F(PlaybackTest, ATapPlaysExactlyThreeClips) {
   prepare(std::vector<int>(8, 0));
@@ -79,7 +79,7 @@ TEST_F(PlaybackTest, ADrillPlaysFourClipsPerSentenceAndEndsAfter100) {
   const int rebuildsBefore = rebuilds;
   state->randomPlay();
   settle();
-  EXPECT_EQ(device.orientations, std::vector<std::vector<ui::Orientation>>{kLandscape});
+  EXPECT_EQ(device.orientations, std::vector<std::vector<sdk::Orientation>>{kLandscape});
   EXPECT_EQ(device.wakeLocks, std::vector<bool>{true});
   EXPECT_EQ(state->remainingRounds, 100);
   EXPECT_EQ(finishAll(), 400);

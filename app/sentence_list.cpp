@@ -63,7 +63,7 @@ void MyHomePageState::swipeSentence(const std::shared_ptr<SentenceModel>& record
 }
 
 void MyHomePageState::randomPlay() {
-  async::detach(device_->setPreferredOrientations({ui::Orientation::LandscapeRight, ui::Orientation::LandscapeLeft}));
+  async::detach(device_->setPreferredOrientations({sdk::Orientation::LandscapeRight, sdk::Orientation::LandscapeLeft}));
   playMediaLoop();
   rebuild();
 }

@@ -48,23 +48,35 @@ struct EventLoop::Core {
   // Whether `tasks` holds anything, for a loop that spins while work it expects is in flight.
   // Written under the lock.
   std::atomic<bool> hasTasks{false};
+  // Set while runUntilSettled sleeps: the release of the last PendingWork mark must wake it.
+  std::atomic<bool> settling{false};
+  // Whether `run` drives the loop (then the condition variable wakes it, not the hook).
+  bool running = false;
+  std::shared_ptr<const std::function<void()>> wakeHook;
   bool closed = false;
+
+  // The hook to call after a change, if the loop is driven from outside. Under the lock.
+  std::shared_ptr<const std::function<void()>> hookToCall() const { return running ? nullptr : wakeHook; }
 
   // Queues a task; when the loop is gone the task is handed back so that the caller destroys it
   // outside the lock (destroying it may post again).
   Task enqueue(Task task) {
+    std::shared_ptr<const std::function<void()>> hook;
     {
       std::lock_guard lock(mutex);
       if (closed) return task;
       tasks.push_back(std::move(task));
       hasTasks.store(true, std::memory_order_release);
+      hook = hookToCall();
     }
     wake.notify_one();
+    if (hook) (*hook)();
     return {};
   }
 
   TimerId enqueueTimer(TimePoint deadline, Task task, Task& rejected) {
     TimerId id;
+    std::shared_ptr<const std::function<void()>> hook;
     {
       std::lock_guard lock(mutex);
       id = nextTimerId++;
@@ -74,8 +86,10 @@ struct EventLoop::Core {
       }
       timers.emplace(std::make_pair(deadline, id), std::move(task));
       timerDeadlines.emplace(id, deadline);
+      hook = hookToCall();
     }
     wake.notify_one();
+    if (hook) (*hook)();
     return id;
   }
 };
@@ -209,6 +223,17 @@ std::size_t EventLoop::runOnePass() {
 void EventLoop::run() {
   CurrentScope scope(this);
   Core& core = *core_;
+  {
+    std::lock_guard lock(core.mutex);
+    core.running = true;
+  }
+  struct NotRunning {
+    Core& core;
+    ~NotRunning() {
+      std::lock_guard lock(core.mutex);
+      core.running = false;
+    }
+  } notRunning{core};
   bool spun = false;
   for (;;) {
     if (runOnePass() != 0) spun = false;
@@ -256,12 +281,57 @@ std::size_t EventLoop::runUntilIdle() {
   }
 }
 
+std::size_t EventLoop::runReady() {
+  CurrentScope scope(this);
+  {
+    // A stop asked of a driven loop ends the turn it interrupts (the hook then wakes the driver
+    // again), not the next one.
+    std::lock_guard lock(core_->mutex);
+    core_->stopRequested = false;
+  }
+  return runOnePass();
+}
+
+void EventLoop::setWakeHook(std::function<void()> wake) {
+  auto hook = wake ? std::make_shared<const std::function<void()>>(std::move(wake)) : nullptr;
+  std::lock_guard lock(core_->mutex);
+  core_->wakeHook = std::move(hook);
+}
+
+bool EventLoop::runUntilSettled(TimePoint deadline) {
+  CurrentScope scope(this);
+  Core& core = *core_;
+  for (;;) {
+    runOnePass();
+    std::unique_lock lock(core.mutex);
+    core.stopRequested = false;
+    if (!core.tasks.empty()) continue;
+    const TimePoint current = core.now();
+    const bool timerDue = !core.timers.empty() && core.timers.begin()->first.first <= current;
+    if (timerDue) continue;
+    if (core.outstanding.load() == 0) return true;
+    if (current >= deadline) return false;
+    // Sleep until work is posted, the last mark goes, a timer falls due or the deadline passes.
+    // The flag is raised before the mark count is read again under the lock, so a release in
+    // between sees it and takes the lock to notify.
+    core.settling.store(true);
+    const TimePoint wakeAt = core.timers.empty() ? deadline : std::min(deadline, core.timers.begin()->first.first);
+    core.wake.wait_for(lock, wakeAt - current, [&] {
+      return !core.tasks.empty() || core.outstanding.load() == 0 || core.now() >= wakeAt;
+    });
+    core.settling.store(false);
+  }
+}
+
 void EventLoop::stop() {
+  std::shared_ptr<const std::function<void()>> hook;
   {
     std::lock_guard lock(core_->mutex);
     core_->stopRequested = true;
+    hook = core_->hookToCall();
   }
   core_->wake.notify_all();
+  if (hook) (*hook)();
 }
 
 void LoopRef::post(Task task) const {
@@ -291,7 +361,12 @@ PendingWork& PendingWork::operator=(PendingWork&& other) noexcept {
 
 void PendingWork::release() noexcept {
   if (core_) {
-    core_->outstanding.fetch_sub(1, std::memory_order_acq_rel);
+    if (core_->outstanding.fetch_sub(1) == 1 && core_->settling.load()) {
+      // A loop settling before shutdown sleeps until this moment; the lock orders the notify
+      // after its check of the count.
+      { std::lock_guard lock(core_->mutex); }
+      core_->wake.notify_all();
+    }
     core_.reset();
   }
 }

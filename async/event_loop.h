@@ -12,6 +12,12 @@
 // to. A loop becomes current on the thread that constructs it (when none is current there yet)
 // and while it runs.
 //
+// Driven from outside: a thread whose sleep belongs to another event system (the platform
+// thread sleeps in the window system's wait) drives its loop with `runReady` instead of `run`.
+// The loop wakes that sleep through the wake hook, which it calls on the posting thread whenever
+// a task is posted, a timer is added or a stop is requested, except while `run` drives it (run
+// wakes itself). The driver bounds its sleep by `nextDeadline()`.
+//
 // Destruction: destroying a loop that still holds tasks or timers drops them without running
 // them. Each dropped task is destroyed, which destroys whatever it owns: a coroutine suspended
 // on this loop is destroyed (its locals are destructed) and the futures it would have completed
@@ -64,8 +70,26 @@ class EventLoop {
   void run();
 
   // Runs every ready task and every due timer, including those they make ready, until nothing
-  // is ready; never sleeps. Returns how many tasks and timers ran. For tests and for draining.
+  // is ready; never sleeps. Returns how many tasks and timers ran. For tests.
   std::size_t runUntilIdle();
+
+  // Runs the timers due now and the tasks queued now, but not what they post: one turn for a
+  // driver that has other events to handle between turns. Never sleeps. Returns how many ran.
+  // A stop requested during the turn ends it early (the rest stays queued, in order, and the
+  // hook is called); a stop requested before it is forgotten. Not while `run` drives the loop.
+  std::size_t runReady();
+
+  // Installs the wake hook (see "Driven from outside"); an empty function removes it. The hook
+  // must be cheap and callable from any thread (it posts an event to the driver's queue); it may
+  // be called when nothing is ready yet, and more often than the driver wakes. Install it before
+  // any other thread posts.
+  void setWakeHook(std::function<void()> wake);
+
+  // Runs tasks and due timers, sleeping in between, until nothing is queued and no PendingWork
+  // mark is alive, or until `deadline`. The release of the last mark wakes it. Timers that are
+  // not due are not waited for, and stop requests are ignored. Returns whether it settled before
+  // the deadline. For finishing what a closing program has in flight.
+  bool runUntilSettled(TimePoint deadline);
 
   // Makes `run` return after the task that is running now. Any thread. A stop requested while
   // the loop is not running makes the next `run` return at once.

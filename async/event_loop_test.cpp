@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,6 +128,136 @@ TEST(EventLoop, StopLeavesTheRestOfThePassQueuedInOrder) {
   loop.post([&] { order += 'd'; });
   loop.runUntilIdle();
   EXPECT_EQ(order, "abcd");
+}
+
+// A driver with its own sleep, as the platform thread sleeps in the window system's wait: the
+// hook wakes it, it takes a turn, and it bounds its sleep by the next timer.
+class Driver {
+ public:
+  explicit Driver(EventLoop& loop) : loop_(loop) {
+    loop_.setWakeHook([this] {
+      {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+        ++wakes_;
+      }
+      changed_.notify_one();
+    });
+  }
+  ~Driver() { loop_.setWakeHook({}); }
+
+  // Sleeps until woken or the next timer is due, then takes one turn; until `done` holds.
+  void driveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      changed_.wait_until(lock, std::min(loop_.nextDeadline(), EventLoop::Clock::now() + 10s),
+                          [this] { return woken_; });
+      woken_ = false;
+      lock.unlock();
+      loop_.runReady();
+    }
+  }
+  int wakes() {
+    std::lock_guard lock(mutex_);
+    return wakes_;
+  }
+
+ private:
+  EventLoop& loop_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool woken_ = false;
+  int wakes_ = 0;
+};
+
+TEST(EventLoopDrivenFromOutside, TheHookWakesTheDriverForPostsTimersAndStops) {
+  EventLoop loop;
+  Driver driver(loop);
+  std::vector<int> seen;
+  bool timerFired = false;
+  std::thread producer([&] {
+    for (int i = 0; i < 50; ++i) loop.post([&seen, i] { seen.push_back(i); });
+    loop.postAfter(5ms, [&] { timerFired = true; });
+  });
+  driver.driveUntil([&] { return seen.size() == 50 && timerFired; });
+  producer.join();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+  EXPECT_GE(driver.wakes(), 2);  // at least one post and the timer
+
+  const int before = driver.wakes();
+  loop.stop();
+  EXPECT_EQ(driver.wakes(), before + 1);
+  // The stop was meant for the driver's turn; it does not keep the next turn from running.
+  bool ran = false;
+  loop.post([&] { ran = true; });
+  driver.driveUntil([&] { return ran; });
+}
+
+TEST(EventLoopDrivenFromOutside, ATurnRunsWhatWasReadyAndLeavesWhatItPostsForTheNext) {
+  ManualClock clock;
+  EventLoop loop(clock.source());
+  std::string order;
+  loop.post([&] {
+    order += 'a';
+    loop.post([&] { order += 'c'; });
+  });
+  loop.post([&] { order += 'b'; });
+  loop.postAfter(10ms, [&] { order += 't'; });
+  EXPECT_EQ(loop.runReady(), 2u);
+  EXPECT_EQ(order, "ab");
+  EXPECT_EQ(loop.nextDeadline(), clock.now + 10ms);
+  clock.now += 10ms;
+  EXPECT_EQ(loop.runReady(), 2u);
+  EXPECT_EQ(order, "abtc");
+  EXPECT_EQ(loop.runReady(), 0u);
+}
+
+TEST(EventLoopDrivenFromOutside, RunWakesItselfAndLeavesTheHookAlone) {
+  EventLoop loop;
+  std::atomic<int> hooked{0};
+  loop.setWakeHook([&] { ++hooked; });
+  loop.post([&] {
+    std::thread([&] { loop.post([&] { loop.stop(); }); }).join();
+  });
+  const int beforeRun = hooked.load();
+  loop.run();
+  EXPECT_EQ(hooked.load(), beforeRun);
+  loop.setWakeHook({});
+  loop.post([] {});
+  EXPECT_EQ(hooked.load(), beforeRun);
+}
+
+TEST(EventLoopSettling, WakesWhenTheLastMarkOfWorkElsewhereGoes) {
+  EventLoop loop;
+  std::vector<std::string> done;
+  auto first = std::make_shared<PendingWork>(loop.ref().expectWork());
+  auto second = std::make_shared<PendingWork>(loop.ref().expectWork());
+  // Work elsewhere answers by posting back and then releasing its mark; the last one posts
+  // nothing, so only the release can wake the loop.
+  std::thread worker([&, ref = loop.ref()] {
+    std::this_thread::sleep_for(20ms);
+    ref.post([&] { done.push_back("first"); });
+    first.reset();
+    std::this_thread::sleep_for(20ms);
+    second.reset();
+  });
+  // A timer far off is not waited for.
+  loop.postAfter(1h, [&] { done.push_back("timer"); });
+  const auto start = EventLoop::Clock::now();
+  EXPECT_TRUE(loop.runUntilSettled(start + 60s));
+  EXPECT_LT(EventLoop::Clock::now() - start, 30s);
+  worker.join();
+  EXPECT_EQ(done, std::vector<std::string>{"first"});
+  EXPECT_EQ(loop.outstandingWork(), 0u);
+}
+
+TEST(EventLoopSettling, GivesUpAtTheDeadlineWhileAMarkStaysAlive) {
+  EventLoop loop;
+  PendingWork never = loop.ref().expectWork();
+  bool ran = false;
+  loop.post([&] { ran = true; });
+  EXPECT_FALSE(loop.runUntilSettled(EventLoop::Clock::now() + 20ms));
+  EXPECT_TRUE(ran);
 }
 
 TEST(EventLoop, CurrentIsTheConstructingThreadsLoopAndTheRunningOne) {

@@ -1,15 +1,19 @@
 #pragma once
-// The seam between the toolkit and whoever hosts it (the engine's application-side glue, or the
+// The seam between the toolkit and whoever hosts it (the sdk, on the engine's ABI, or the
 // headless test harness).
 //
 // Host: what the toolkit needs from its host. The toolkit calls it on the UI thread only.
 // View: what the host drives; the toolkit implements it, and runApp makes one.
 //
-// Frames: the toolkit schedules its own frames as tasks and timers on host.loop(). Any number of
-// rebuild requests before a frame cause one build; a frame is produced only when something
-// changed or an animation runs (then at about 60 per second), so an idle toolkit posts nothing
-// and the loop sleeps. Each frame is one complete DisplayList of the whole window in logical
-// pixels, handed to present().
+// Frames: the toolkit schedules its own frames as tasks and timers on host.loop(), and it alone
+// paces them. Any number of rebuild requests before a frame cause one build; a frame is produced
+// only when something changed or an animation runs (then at about 60 per second), so an idle
+// toolkit posts nothing and the loop sleeps. The first frame after a quiet spell is produced at
+// once, so input answers without delay; later ones follow no sooner than host.frameInterval()
+// after the one before, built from the newest state, so a burst of changes (an import
+// rebuilding a list after every file) costs one frame per interval, not one per change. Each
+// frame is one complete DisplayList of the whole window in logical pixels, handed to present(),
+// which shows it without pacing it again.
 //
 // Time: the toolkit reads the clock through host.loop().now() and waits with the loop's timers,
 // so a loop with a manual time source makes animations, hover delays and long-presses exact.
@@ -27,8 +31,6 @@
 
 namespace ui {
 
-enum class Orientation : std::uint8_t { PortraitUp, PortraitDown, LandscapeLeft, LandscapeRight };
-
 class Host {
  public:
   virtual ~Host() = default;
@@ -43,18 +45,17 @@ class Host {
   // toolkit does not touch the list afterwards.
   virtual void present(DisplayList frame) = 0;
 
+  // The shortest time between two frames that the host shows: a display's refresh interval, or
+  // zero for a host that takes every frame (the test harness, whose clock moves only on
+  // request).
+  virtual async::EventLoop::Duration frameInterval() const = 0;
+
   // Text layout in the same fonts the frames are drawn with. Lives as long as the host.
   virtual TextShaper& textShaper() = 0;
 
-  // The clipboard's plain text, or nothing when it holds none.
+  // The clipboard's plain text, or nothing when it holds none (text fields cut, copy and paste).
   virtual async::Future<std::optional<std::string>> clipboardText() = 0;
   virtual async::Future<void> setClipboardText(std::string text) = 0;
-
-  // Keeps the screen from blanking while on.
-  virtual async::Future<void> setWakeLock(bool on) = 0;
-
-  // Recorded by hosts whose windows cannot rotate.
-  virtual async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations) = 0;
 
   // The application root's title.
   virtual void setWindowTitle(std::string_view title) = 0;

@@ -87,16 +87,27 @@ void Runtime::dispose() {
 void Runtime::requestFrame() {
   // Requests made while a frame is produced are settled when it ends.
   if (disposed_ || inFrame_) return;
-  // A change should not wait for the next animation tick: draw at once instead.
-  if (frameTimer_ != 0) {
+  const TimePoint now = loop().now();
+  scheduleFrameAt(framesDrawn_ == 0 ? now : std::max(now, frameTime_ + host_.frameInterval()));
+}
+
+void Runtime::scheduleFrameAt(TimePoint at) {
+  if (frameScheduled_) {
+    // Posted to run at once, or timed early enough (a change during an animation waits for
+    // its next tick only when that tick is what the pacing allows anyway).
+    if (frameTimer_ == 0 || frameTimerAt_ <= at) return;
     loop().cancelTimer(std::exchange(frameTimer_, 0));
-    frameScheduled_ = false;
   }
-  if (frameScheduled_) return;
   frameScheduled_ = true;
-  loop().post([this, alive = std::weak_ptr<int>(alive_)] {
+  auto draw = [this, alive = std::weak_ptr<int>(alive_)] {
     if (!alive.expired()) drawFrame();
-  });
+  };
+  if (at <= loop().now()) {
+    loop().post(std::move(draw));
+  } else {
+    frameTimerAt_ = at;
+    frameTimer_ = loop().postAt(at, std::move(draw));
+  }
 }
 
 void Runtime::scheduleBuild(ComponentNode& node) {
@@ -175,11 +186,8 @@ void Runtime::drawFrame() {
 
   if (!dirty_.empty()) {
     requestFrame();
-  } else if (!animating_.empty() && !frameScheduled_) {
-    frameScheduled_ = true;
-    frameTimer_ = loop().postAt(frameTime_ + kFrameInterval, [this, alive = std::weak_ptr<int>(alive_)] {
-      if (!alive.expired()) drawFrame();
-    });
+  } else if (!animating_.empty()) {
+    scheduleFrameAt(frameTime_ + std::max(kFrameInterval, host_.frameInterval()));
   }
 }
 

@@ -39,10 +39,12 @@ class Runtime : public View {
   std::size_t framesDrawn() const { return framesDrawn_; }
   bool frameScheduled() const { return frameScheduled_; }
 
-  // A frame: build what is marked, lay out, paint. Coalesced: one per loop pass at most.
+  // A frame: build what is marked, lay out, paint. Coalesced, and paced by the host's frame
+  // interval (see Host).
   void requestFrame();
   void scheduleBuild(ComponentNode& node);
-  // While any node animates, frames follow each other at about 60 per second.
+  // While any node animates, frames follow each other at about 60 per second (or at the host's
+  // frame interval, if longer).
   void startAnimation(Node& node);
   void stopAnimation(Node& node);
 
@@ -74,6 +76,8 @@ class Runtime : public View {
   std::vector<Node*> hitTest(Point point) const;
   void updateHover(const std::vector<Node*>& path);
   void endPress();
+  // Makes sure a frame is produced at `at` or earlier (at once when `at` has come).
+  void scheduleFrameAt(TimePoint at);
 
   Host& host_;
   WindowMetrics metrics_;
@@ -81,7 +85,8 @@ class Runtime : public View {
   bool disposed_ = false;
   bool frameScheduled_ = false;
   bool inFrame_ = false;
-  std::uint64_t frameTimer_ = 0;
+  std::uint64_t frameTimer_ = 0;  // a frame waiting for its time; 0 when none or posted at once
+  TimePoint frameTimerAt_;
   TimePoint frameTime_;
   std::size_t framesDrawn_ = 0;
   std::set<std::pair<int, ComponentNode*>> dirty_;

@@ -70,6 +70,65 @@ TEST(RuntimeTest, RebuildsAreCoalescedAndStateFollowsItsKey) {
   EXPECT_EQ(&stateOf(h, "a"), &a);
 }
 
+// Frames at a display's pace: the first after a quiet spell at once, the rest no sooner than an
+// interval after the one before, built from the newest state.
+struct PacedCounter {
+  Harness h{Counter{.key = "a", .label = "a"}};
+  PacedCounter() {
+    h.setFrameInterval(std::chrono::milliseconds(16));
+    h.pump(std::chrono::seconds(1));
+  }
+  CounterState& state() { return stateOf(h, "a"); }
+  void change() { state().setState([this] { ++state().taps; }); }
+};
+
+TEST(RuntimePacing, AFrameAfterAQuietSpellIsDrawnAtOnceAndTheNextWaitsForTheInterval) {
+  PacedCounter c;
+  const std::size_t frames = c.h.framesPresented();
+  c.change();
+  c.h.pump();
+  EXPECT_EQ(c.h.framesPresented(), frames + 1);
+  EXPECT_TRUE(c.h.exists(byText("a:1")));
+  c.change();
+  c.h.pump(std::chrono::milliseconds(15));
+  EXPECT_EQ(c.h.framesPresented(), frames + 1) << "drawn within the interval";
+  c.h.pump(std::chrono::milliseconds(1));
+  EXPECT_EQ(c.h.framesPresented(), frames + 2);
+  EXPECT_TRUE(c.h.painted("a:2"));
+}
+
+// A burst of changes a millisecond apart builds and draws once per interval, not once per
+// change, and its newest state is the last frame; nothing follows once it is over.
+TEST(RuntimePacing, ABurstIsBuiltOncePerIntervalNewestLast) {
+  PacedCounter c;
+  const std::size_t frames = c.h.framesPresented();
+  const int builds = c.state().builds;
+  for (int n = 1; n <= 50; ++n) {
+    c.change();
+    c.h.pump(std::chrono::milliseconds(1));
+  }
+  // 50 ms of changes: the first at once, then one per 16 ms interval.
+  EXPECT_LE(c.h.framesPresented() - frames, 5u);
+  EXPECT_GE(c.h.framesPresented() - frames, 3u);
+  c.h.pump(std::chrono::milliseconds(16));
+  EXPECT_TRUE(c.h.painted("a:50"));
+  EXPECT_EQ(static_cast<std::size_t>(c.state().builds - builds), c.h.framesPresented() - frames);
+  const std::size_t settled = c.h.framesPresented();
+  c.h.pump(std::chrono::milliseconds(100));
+  EXPECT_EQ(c.h.framesPresented(), settled);
+}
+
+TEST(RuntimePacing, AFrameWaitingForItsTimeIsDroppedWithTheTree) {
+  PacedCounter c;
+  c.change();
+  c.h.pump();
+  c.change();
+  const std::size_t frames = c.h.framesPresented();
+  c.h.close();
+  c.h.pump(std::chrono::seconds(1));
+  EXPECT_EQ(c.h.framesPresented(), frames);
+}
+
 TEST(RuntimeTest, LayoutPassesConstraintsDownAndPlacesChildren) {
   Harness h(Row{.children = {SizedBox{.width = 100, .height = 20, .child = Text{.text = "fixed"}},
                              Expanded{.flex = 1, .child = SizedBox{.child = Text{.text = "one"}}},

@@ -10,6 +10,7 @@
 
 #include "examples/gallery/gallery.h"
 #include "plume/raster/raster.h"
+#include "testing/null_host.h"
 #include "ui/list_row.h"
 #include "ui/runtime.h"
 
@@ -17,31 +18,14 @@ namespace {
 
 constexpr ui::Size kWindow{1280, 720};
 
-class BenchHost : public ui::Host {
- public:
-  async::EventLoop& loop() override { return loop_; }
-  ui::WindowMetrics windowMetrics() const override { return {kWindow, 1}; }
-  void present(ui::DisplayList frame) override { frame_ = std::move(frame); }
-  ui::TextShaper& textShaper() override { return raster().shaper(); }
-  async::Future<std::optional<std::string>> clipboardText() override {
-    return async::Future<std::optional<std::string>>::ready(std::nullopt);
-  }
-  async::Future<void> setClipboardText(std::string) override { return async::Future<void>::ready(); }
-  async::Future<void> setWakeLock(bool) override { return async::Future<void>::ready(); }
-  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation>) override {
-    return async::Future<void>::ready();
-  }
-  void setWindowTitle(std::string_view) override {}
+plume::raster::Raster& sharedRaster() {
+  static plume::raster::Raster instance(PLUME_FONTS_DIR);
+  return instance;
+}
 
-  static plume::raster::Raster& raster() {
-    static plume::raster::Raster instance(PLUME_FONTS_DIR);
-    return instance;
-  }
-  const ui::DisplayList& frame() const { return frame_; }
-
- private:
-  async::EventLoop loop_;
-  ui::DisplayList frame_;
+// The list screen on a host that shows nothing, measuring with the raster's own shaper.
+struct BenchHost : lirra::testing::NullHost {
+  BenchHost() : NullHost(sharedRaster().shaper(), kWindow) {}
 };
 
 std::size_t rowsBuilt(ui::Node& root) {
@@ -76,7 +60,7 @@ void BM_ListScreenFirstFrame(benchmark::State& state) {
     auto view = ui::runApp(host, gallery::buildSentenceList(1000));
     host.loop().runUntilIdle();
     const auto t1 = CpuClock::now();
-    BenchHost::raster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
+    sharedRaster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
                              1280 * 4);
     const auto t2 = CpuClock::now();
     build += ms(t1 - t0);
@@ -104,7 +88,7 @@ void BM_ListScreenScrolledFrame(benchmark::State& state) {
     view->handle(ui::PointerEvent{.phase = ui::PointerPhase::Wheel, .position = {640, 400}, .scroll = {0, 100 * direction}});
     host.loop().runUntilIdle();
     const auto t1 = CpuClock::now();
-    BenchHost::raster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
+    sharedRaster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
                              1280 * 4);
     const auto t2 = CpuClock::now();
     frame += ms(t1 - t0);

@@ -2,28 +2,21 @@
 // and the native plug-in, writes what happened to the file named by its first argument, and
 // closes its window.
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "async/detach.h"
 #include "audio_player.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
+#include "testing/report_file.h"
 
 namespace {
 
-class Report {
- public:
-  explicit Report(std::string path) : path_(std::move(path)) {}
-  void line(const std::string& text) const { std::ofstream(path_, std::ios::app) << text << '\n'; }
-
- private:
-  std::string path_;
-};
+using Report = lirra::testing::ReportFile;
 
 class PlayerView : public ui::View {
  public:
-  PlayerView(plume::AppServices& services, Report report)
+  PlayerView(sdk::AppServices& services, Report report)
       : services_(services), report_(std::move(report)), player_(services) {
     player_.onPlayerComplete([this] {
       ++completions_;
@@ -45,7 +38,7 @@ class PlayerView : public ui::View {
     try {
       co_await player_.setSourceAsset("missing.mp3");
       report_.line("missing=accepted");
-    } catch (const plume::ServiceError& error) {
+    } catch (const sdk::ServiceError& error) {
       report_.line(std::string("missing=") + error.what());
     }
     // Nothing loaded, nothing playing: all of these are harmless, twice over.
@@ -77,7 +70,7 @@ class PlayerView : public ui::View {
     services_.closeWindow();
   }
 
-  plume::AppServices& services_;
+  sdk::AppServices& services_;
   Report report_;
   audio_player::AudioPlayer player_;
   int completions_ = 0;
@@ -86,6 +79,6 @@ class PlayerView : public ui::View {
 
 }  // namespace
 
-std::unique_ptr<ui::View> plume::startApplication(AppServices& services) {
+std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   return std::make_unique<PlayerView>(services, Report(services.arguments().at(0)));
 }

@@ -1,18 +1,19 @@
 #include "plume/core/app_runner.h"
 
 #include <exception>
+
+#include "async/run_until.h"
 #include <utility>
 
 namespace plume {
 
-AppRunner::AppRunner(Backend& backend, Services& services, Messenger& messenger, PlatformQueue& platform)
-    : backend_(backend), services_(services), messenger_(messenger), platform_(platform) {
+AppRunner::AppRunner(Backend& backend, Messenger& messenger, async::EventLoop& platform)
+    : backend_(backend), messenger_(messenger), platform_(platform) {
   api_.abi_version = PLUME_APP_ABI_VERSION;
   api_.host = this;
   api_.attach = &AppRunner::attachThunk;
   api_.present = &AppRunner::presentThunk;
   api_.shape = &AppRunner::shapeThunk;
-  api_.call_service = &AppRunner::callServiceThunk;
   api_.invoke_method = &AppRunner::invokeMethodThunk;
   api_.window_metrics = &AppRunner::windowMetricsThunk;
   api_.request_close = &AppRunner::requestCloseThunk;
@@ -47,7 +48,7 @@ void AppRunner::runEntry(PlumeAppEntry entry, std::vector<std::string> arguments
   }
   messenger_.setEventSink({});
   changed_.notify_all();
-  platform_.notify();
+  platform_.post([ended = ended_] { ended->setValue(); });
   // An application that ends by itself takes its window with it.
   if (closeWindow) backend_.requestClose();
 }
@@ -77,7 +78,7 @@ void AppRunner::stop() {
     shutdownRequested_ = true;
   }
   // The application bounds its own drain; this waits for it without a deadline of its own.
-  platform_.runUntil([this] { return finished(); }, PlatformQueue::Clock::time_point::max());
+  async::runUntil(platform_, endedFuture_);
   thread_.join();
 }
 
@@ -121,11 +122,6 @@ void AppRunner::shapeThunk(void* host, const std::uint8_t* data, std::size_t siz
     return;
   }
   complete(respond, PLUME_STATUS_OK, response);
-}
-
-void AppRunner::callServiceThunk(void* host, std::uint32_t service, const std::uint8_t* args, std::size_t size,
-                                 PlumeCompletion done) {
-  static_cast<AppRunner*>(host)->services_.call(service, std::vector<std::uint8_t>(args, args + size), done);
 }
 
 void AppRunner::invokeMethodThunk(void* host, const char* channel, const char* method, const std::uint8_t* args,

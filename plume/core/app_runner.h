@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -15,8 +16,8 @@
 
 #include "plume/app_abi.h"
 #include "plume/core/messenger.h"
-#include "plume/core/platform_queue.h"
-#include "plume/core/services.h"
+#include "async/event_loop.h"
+#include "async/future.h"
 
 namespace plume {
 
@@ -36,7 +37,7 @@ class AppRunner {
     virtual void setTitle(std::string title) = 0;
   };
 
-  AppRunner(Backend& backend, Services& services, Messenger& messenger, PlatformQueue& platform);
+  AppRunner(Backend& backend, Messenger& messenger, async::EventLoop& platform);
   // Stops the application if it still runs.
   ~AppRunner();
 
@@ -52,8 +53,8 @@ class AppRunner {
   void fontsChanged();
   void setMetrics(double width, double height, double scale);
 
-  // Asks the application to shut down and runs the platform queue (the application's last
-  // plug-in calls need it) until the entry has returned; then joins the UI thread. Platform
+  // Asks the application to shut down and runs the platform thread's loop (the application's
+  // last plug-in calls need it) until the entry has returned; then joins the UI thread. Platform
   // thread. Idempotent.
   void stop();
 
@@ -66,8 +67,6 @@ class AppRunner {
   static void attachThunk(void* host, const PlumeAppApi* app);
   static void presentThunk(void* host, const std::uint8_t* data, std::size_t size);
   static void shapeThunk(void* host, const std::uint8_t* data, std::size_t size, PlumeCompletion respond);
-  static void callServiceThunk(void* host, std::uint32_t service, const std::uint8_t* args, std::size_t size,
-                               PlumeCompletion done);
   static void invokeMethodThunk(void* host, const char* channel, const char* method, const std::uint8_t* args,
                                 std::size_t size, PlumeCompletion done);
   static void windowMetricsThunk(void* host, double* width, double* height, double* scale);
@@ -77,9 +76,8 @@ class AppRunner {
   void runEntry(PlumeAppEntry entry, std::vector<std::string> arguments);
 
   Backend& backend_;
-  Services& services_;
   Messenger& messenger_;
-  PlatformQueue& platform_;
+  async::EventLoop& platform_;
   PlumeHostApi api_{};
 
   mutable std::mutex mutex_;
@@ -90,6 +88,9 @@ class AppRunner {
   bool shutdownRequested_ = false;
   int exitCode_ = 0;
   double width_ = 0, height_ = 0, scale_ = 1;
+  // Completed on the platform thread once the entry has returned.
+  std::shared_ptr<async::Promise<void>> ended_ = std::make_shared<async::Promise<void>>();
+  async::Future<void> endedFuture_ = ended_->future();
   std::thread thread_;
 };
 

@@ -13,7 +13,17 @@ void completeWithError(const PlumeCompletion& done, const std::string& message) 
            std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
 }
 
-Messenger::Messenger(PlatformQueue& platform) : platform_(platform) {}
+void replySuccess(PlumeMethodReplyRef reply, std::span<const std::uint8_t> data) {
+  complete(reply->done, PLUME_STATUS_OK, data);
+  delete reply;
+}
+
+void replyError(PlumeMethodReplyRef reply, const std::string& message) {
+  completeWithError(reply->done, message);
+  delete reply;
+}
+
+Messenger::Messenger(async::EventLoop& platform) : platform_(platform) {}
 
 void Messenger::setHandler(const std::string& channel, PlumeMethodHandler handler, void* user_data) {
   if (handler == nullptr) {

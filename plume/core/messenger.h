@@ -1,5 +1,6 @@
 #pragma once
-// Carries method calls from the application to native plug-ins and events back.
+// Carries method calls from the application to native plug-ins (and to the engine's own
+// platform channel, which is served the same way) and events back.
 //
 // A call names a channel and a method and carries argument bytes. It runs on the platform thread,
 // in the order calls were made, in the handler the plug-in set for the channel; the handler's
@@ -16,7 +17,7 @@
 #include <vector>
 
 #include "plume/app_abi.h"
-#include "plume/core/platform_queue.h"
+#include "async/event_loop.h"
 #include "plume/plugin_registrar.h"
 
 // A method reply is the caller's completion, owned by the reply until it is sent once.
@@ -30,7 +31,7 @@ class Messenger {
  public:
   using EventSink = std::function<void(const std::string& channel, std::span<const std::uint8_t> data)>;
 
-  explicit Messenger(PlatformQueue& platform);
+  explicit Messenger(async::EventLoop& platform);
 
   // Platform thread (plug-ins register and unregister there).
   void setHandler(const std::string& channel, PlumeMethodHandler handler, void* user_data);
@@ -53,7 +54,7 @@ class Messenger {
     void* user_data = nullptr;
   };
 
-  PlatformQueue& platform_;
+  async::EventLoop& platform_;
   std::unordered_map<std::string, Route> routes_;  // platform thread only
   std::mutex sinkMutex_;
   EventSink sink_;
@@ -62,5 +63,9 @@ class Messenger {
 // Completes a PlumeCompletion with a status and bytes.
 void complete(const PlumeCompletion& done, PlumeStatus status, std::span<const std::uint8_t> data);
 void completeWithError(const PlumeCompletion& done, const std::string& message);
+
+// Sends a method call's reply, once, from any thread; the reply is freed by it.
+void replySuccess(PlumeMethodReplyRef reply, std::span<const std::uint8_t> data);
+void replyError(PlumeMethodReplyRef reply, const std::string& message);
 
 }  // namespace plume

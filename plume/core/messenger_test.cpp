@@ -56,7 +56,7 @@ void echoHandler(void* user, const char* method, const std::uint8_t* args, std::
 }
 
 TEST(MessengerTest, CallsRunOnThePlatformThreadInOrderAndReplyOnce) {
-  PlatformQueue platform;
+  async::EventLoop platform;
   Messenger messenger(platform);
   std::vector<std::thread::id> calls;
   messenger.setHandler("audio", &echoHandler, &calls);
@@ -72,7 +72,7 @@ TEST(MessengerTest, CallsRunOnThePlatformThreadInOrderAndReplyOnce) {
   ui.join();
   EXPECT_TRUE(calls.empty());
 
-  platform.runPending();
+  platform.runReady();
   ASSERT_TRUE(replies.waitFor(4));
   ASSERT_EQ(calls.size(), 3u);
   for (auto id : calls) EXPECT_EQ(id, std::this_thread::get_id());
@@ -88,21 +88,21 @@ TEST(MessengerTest, CallsRunOnThePlatformThreadInOrderAndReplyOnce) {
 }
 
 TEST(MessengerTest, RemovedHandlerNoLongerAnswers) {
-  PlatformQueue platform;
+  async::EventLoop platform;
   Messenger messenger(platform);
   std::vector<std::thread::id> calls;
   messenger.setHandler("audio", &echoHandler, &calls);
   messenger.setHandler("audio", nullptr, nullptr);
   Replies replies;
   messenger.invoke("audio", "play", {}, replies.completion());
-  platform.runPending();
+  platform.runReady();
   ASSERT_TRUE(replies.waitFor(1));
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(replies.list[0].status, PLUME_STATUS_ERROR);
 }
 
 TEST(MessengerTest, EventsReachTheSinkOnlyWhileOneIsInstalled) {
-  PlatformQueue platform;
+  async::EventLoop platform;
   Messenger messenger(platform);
   std::vector<std::string> received;
   const auto data = bytes("done");
@@ -116,21 +116,6 @@ TEST(MessengerTest, EventsReachTheSinkOnlyWhileOneIsInstalled) {
   messenger.sendEvent("audio", data);
 
   EXPECT_EQ(received, std::vector<std::string>{"audio=done"});
-}
-
-TEST(PlatformQueueTest, RunUntilRunsArrivingTasksAndEndsOnTheCondition) {
-  PlatformQueue platform;
-  std::atomic<int> ran{0};
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    for (int i = 0; i < 3; ++i) platform.post([&] { ++ran; });
-    done = true;
-    platform.notify();
-  });
-  EXPECT_TRUE(platform.runUntil([&] { return done.load() && ran.load() == 3; },
-                                PlatformQueue::Clock::now() + std::chrono::seconds(10)));
-  worker.join();
-  EXPECT_FALSE(platform.runUntil([] { return false; }, PlatformQueue::Clock::now() + std::chrono::milliseconds(1)));
 }
 
 }  // namespace

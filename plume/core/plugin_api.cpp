@@ -45,13 +45,11 @@ void PlumePluginRegistrarSetDestroyCallback(PlumePluginRegistrarRef registrar, v
 extern "C" {
 
 void PlumeMethodReplySuccess(PlumeMethodReplyRef reply, const uint8_t* data, size_t size) {
-  plume::complete(reply->done, PLUME_STATUS_OK, std::span(data, size));
-  delete reply;
+  plume::replySuccess(reply, std::span(data, size));
 }
 
 void PlumeMethodReplyError(PlumeMethodReplyRef reply, const char* message) {
-  plume::completeWithError(reply->done, message != nullptr ? message : "");
-  delete reply;
+  plume::replyError(reply, message != nullptr ? message : "");
 }
 
 void PlumeMessengerSetMethodHandler(PlumeMessengerRef messenger, const char* channel, PlumeMethodHandler handler,

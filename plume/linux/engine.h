@@ -1,6 +1,6 @@
 #pragma once
 // The engine behind a PlumeEngineRef: the resolved project, the asset bundle, the platform
-// queue, the messenger and the plug-in registrars. It runs nothing by itself; a view controller
+// thread's loop, the messenger and the plug-in registrars. It runs nothing by itself; a view controller
 // takes it over and runs the application.
 
 #include <atomic>
@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "async/event_loop.h"
+
 #include "plume/core/asset_bundle.h"
 #include "plume/core/messenger.h"
-#include "plume/core/platform_queue.h"
 #include "plume/core/plugin_registrar.h"
 #include "plume/core/project.h"
 
@@ -25,7 +26,10 @@ struct PlumeEngine {
 
   plume::Project project;
   plume::AssetBundle assets;
-  plume::PlatformQueue platform;
+  // The platform thread's loop: plug-in calls, services the windowing system allows on that
+  // thread only, and the application's title. The view controller drives it from its window
+  // loop; the engine is made and destroyed on the platform thread.
+  async::EventLoop platform;
   plume::Messenger messenger{platform};
   std::map<std::string, std::unique_ptr<PlumePluginRegistrar>> registrars;
   // Set by a font reload; the UI thread reloads before it next draws or measures.

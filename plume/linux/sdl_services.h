@@ -1,7 +1,7 @@
 #pragma once
 // The platform services on SDL: clipboard and screensaver (platform thread), documents folder.
 
-#include "plume/core/services.h"
+#include "plume/core/platform_channel.h"
 
 namespace plume {
 

@@ -1,5 +1,6 @@
 #include "plume/linux/view_controller.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,10 +64,10 @@ void PlumeViewController::open(int width, int height) {
   pixelHeight_ = h;
 
   raster_ = raster.get();
-  services_ = std::make_unique<plume::Services>(engine->assets, platformServices_, engine->platform);
-  engine->platform.setWake([this] { wake(); });
+  platformChannel_ = std::make_unique<plume::PlatformChannel>(engine->messenger, engine->assets, platformServices_);
+  engine->platform.setWakeHook([this] { wake(); });
   library_ = std::make_unique<plume::AppLibrary>(engine->project.appLibrary);
-  runner_ = std::make_unique<plume::AppRunner>(*this, *services_, engine->messenger, engine->platform);
+  runner_ = std::make_unique<plume::AppRunner>(*this, engine->messenger, engine->platform);
   runner_->setMetrics(w / scale_, h / scale_, scale_);
   std::string error;
   if (!runner_->start(library_->entry(), engine->project.arguments, error)) throw std::runtime_error(error);
@@ -93,9 +94,12 @@ void PlumeViewController::requireVisibleDisplay() {
 PlumeViewController::~PlumeViewController() { tearDown(); }
 
 void PlumeViewController::tearDown() {
+  // From here on the platform thread's loop runs only inside the calls below, which wake it
+  // themselves.
+  if (engine) engine->platform.setWakeHook({});
   if (runner_) runner_->stop();
   runner_.reset();
-  services_.reset();
+  platformChannel_.reset();
   library_.reset();
   // Plug-ins go with the engine, after the application's last calls to them.
   engine.reset();
@@ -114,14 +118,26 @@ void PlumeViewController::wake() {
 int PlumeViewController::runLoop() {
   SDL_Event event;
   for (;;) {
-    if (SDL_WaitEvent(&event) == 0) {
-      std::fprintf(stderr, "plume: waiting for events failed: %s\n", SDL_GetError());
-      return endLoop(1);
+    // The platform thread's loop wakes this wait through its hook; its timers bound it.
+    const auto deadline = engine->platform.nextDeadline();
+    bool got = false;
+    if (deadline == async::EventLoop::TimePoint::max()) {
+      if (SDL_WaitEvent(&event) == 0) {
+        std::fprintf(stderr, "plume: waiting for events failed: %s\n", SDL_GetError());
+        return endLoop(1);
+      }
+      got = true;
+    } else {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - engine->platform.now()).count();
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(wait, 0, 1 << 30))) != 0;
     }
     // Handle the whole batch before showing a frame, so a burst of input shows one frame.
-    do {
-      if (handle(event)) return endLoop(0);
-    } while (SDL_PollEvent(&event) != 0);
+    if (got) {
+      do {
+        if (handle(event)) return endLoop(0);
+      } while (SDL_PollEvent(&event) != 0);
+    }
+    engine->platform.runReady();
     showNewestFrame();
   }
 }
@@ -137,8 +153,8 @@ int PlumeViewController::endLoop(int result) {
 
 bool PlumeViewController::handle(const SDL_Event& event) {
   if (event.type == wakeEvent_) {
+    // The loop's turn comes once the batch is handled.
     wakePending_ = false;
-    engine->platform.runPending();
     return false;
   }
   if (event.type == SDL_QUIT) return true;

@@ -5,7 +5,8 @@
 // Frames: the application paints a display list on the UI thread; present() rasterises it there
 // with Cairo into a recycled pixel buffer and leaves it in the mailbox; the platform thread,
 // woken through an SDL event, copies the newest frame to the window surface in software. Nothing
-// polls: the platform thread sleeps in SDL_WaitEvent and the UI thread in its event loop.
+// polls: the platform thread sleeps in SDL's wait (bounded by its own loop's next timer, woken by
+// an SDL event when work is posted to it) and the UI thread in its event loop.
 
 #include <SDL.h>
 
@@ -19,7 +20,7 @@
 
 #include "plume/core/app_runner.h"
 #include "plume/core/frame_mailbox.h"
-#include "plume/core/services.h"
+#include "plume/core/platform_channel.h"
 #include "plume/linux/app_library.h"
 #include "plume/linux/engine.h"
 #include "plume/linux/sdl_services.h"
@@ -57,6 +58,7 @@ struct PlumeViewController final : plume::AppRunner::Backend {
   // Stops what runs and releases what was made, in order; also after a failed open.
   void tearDown();
   void requireVisibleDisplay();
+  // Any thread: makes the window loop take a turn of the platform thread's loop.
   void wake();
   // Returns true when the loop ends.
   bool handle(const SDL_Event& event);
@@ -80,7 +82,7 @@ struct PlumeViewController final : plume::AppRunner::Backend {
   std::unique_ptr<plume::raster::Raster> raster_;
   plume::FrameMailbox mailbox_;
   plume::SdlServices platformServices_;
-  std::unique_ptr<plume::Services> services_;
+  std::unique_ptr<plume::PlatformChannel> platformChannel_;
   std::unique_ptr<plume::AppLibrary> library_;
   std::unique_ptr<plume::AppRunner> runner_;
 };

@@ -6,30 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "store/binary/utf8.h"
+
 namespace tessel {
 namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }
-
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
 
 std::u16string utf16(const std::u32string& text) {
   std::u16string out;
@@ -46,7 +28,7 @@ std::u16string utf16(const std::u32string& text) {
 
 std::string utf8(const std::u32string& text) {
   std::string out;
-  for (char32_t c : text) out += utf8(c);
+  for (char32_t c : text) utf8::append(out, c);
   return out;
 }
 

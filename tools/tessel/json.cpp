@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "store/binary/utf8.h"
+
 namespace tessel::tool {
 
 Json Json::of(bool b) {
@@ -203,24 +205,6 @@ class Parser {
     return v;
   }
 
-  static void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // Copies one UTF-8 sequence, rejecting overlong forms, surrogates and values past U+10FFFF.
   void copyUtf8(std::string& out) {
     const auto b0 = static_cast<unsigned char>(text_[pos_]);
@@ -290,7 +274,7 @@ class Parser {
             if (low < 0xDC00 || low > 0xDFFF) fail("bad surrogate pair");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          appendUtf8(out, cp);
+          tessel::utf8::append(out, cp);
           break;
         }
         default:

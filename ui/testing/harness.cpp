@@ -10,10 +10,6 @@
 #include "ui/text.h"
 #include "ui/tooltip.h"
 
-// Fontconfig keeps parser and cache allocations of the configuration it builds until the
-// process ends, without a pointer the leak checker can see; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace ui::testing {
 
 Finder byText(std::string text) {
@@ -52,11 +48,6 @@ Harness::~Harness() {
   loop_->runUntilIdle();
 }
 
-plume::raster::Raster& Harness::raster() {
-  static plume::raster::Raster instance(PLUME_FONTS_DIR);
-  return instance;
-}
-
 Runtime& Harness::runtime() const { return static_cast<Runtime&>(*view_); }
 
 void Harness::present(DisplayList frame) {
@@ -70,16 +61,6 @@ async::Future<std::optional<std::string>> Harness::clipboardText() {
 
 async::Future<void> Harness::setClipboardText(std::string text) {
   clipboard = std::move(text);
-  return async::Future<void>::ready();
-}
-
-async::Future<void> Harness::setWakeLock(bool on) {
-  keepScreenOn = on;
-  return async::Future<void>::ready();
-}
-
-async::Future<void> Harness::setPreferredOrientations(std::vector<Orientation> list) {
-  orientations = std::move(list);
   return async::Future<void>::ready();
 }
 
@@ -175,23 +156,23 @@ void Harness::key(KeyCode code, std::uint8_t modifiers) {
   send(KeyEvent{.key = code, .down = false, .modifiers = modifiers});
 }
 
-plume::raster::Image Harness::render() const {
+Image Harness::render() const {
   const int w = static_cast<int>(std::lround(metrics_.size.width * metrics_.scale));
   const int h = static_cast<int>(std::lround(metrics_.size.height * metrics_.scale));
-  return raster().draw(lastFrame_.bytes(), metrics_.scale, w, h, colors::white);
+  return harnessRasteriser().draw(lastFrame_.bytes(), metrics_.scale, w, h, colors::white);
 }
 
-::testing::AssertionResult matchesGolden(const plume::raster::Image& image, const std::string& name) {
+::testing::AssertionResult matchesGolden(const Image& image, const std::string& name) {
   const std::filesystem::path golden = std::filesystem::path(LIRRA_GOLDENS_DIR) / (name + ".png");
   const char* update = std::getenv("LIRRA_UPDATE_GOLDENS");
   if (update != nullptr && std::string(update) == "1") {
-    plume::raster::writePng(image, golden);
+    harnessRasteriser().writePng(image, golden);
     return ::testing::AssertionSuccess() << "updated " << golden;
   }
-  plume::raster::Image expected = plume::raster::readPng(golden);
+  Image expected = harnessRasteriser().readPng(golden);
   const std::filesystem::path actual = std::filesystem::absolute(name + ".actual.png");
   auto fail = [&](const std::string& why) {
-    plume::raster::writePng(image, actual);
+    harnessRasteriser().writePng(image, actual);
     return ::testing::AssertionFailure() << name << ": " << why << "; the frame is in " << actual
                                          << " (LIRRA_UPDATE_GOLDENS=1 accepts it)";
   };

@@ -1,21 +1,27 @@
 #pragma once
 // Harness: runs a widget tree headless for tests. It is the tree's Host, with a fake clock
-// (time moves only when the test says), a chosen window size, the real text shaper and raster
-// on the bundle's fonts, an in-memory clipboard, and helpers that find widgets and act on them
-// like a user: tap, long-press, drag, scroll, type.
+// (time moves only when the test says), a chosen window size, a rasteriser's text shaper, an
+// in-memory clipboard, and helpers that find widgets and act on them like a user: tap,
+// long-press, drag, scroll, type.
 //
 // Frames advance explicitly: every action runs what became due and draws the frame it
 // scheduled; pump(d) moves the clock on by d first. Any frame renders to an image.
+//
+// The toolkit has no raster of its own: the harness measures and draws through Rasteriser, and
+// the test links the implementation (the test-support library's, on the engine's raster and the
+// bundle's fonts, so that widget tests see the glyphs the program shows).
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "plume/raster/raster.h"
 #include "ui/component.h"
 #include "ui/host.h"
 #include "ui/text.h"
@@ -25,6 +31,35 @@ class Runtime;
 }
 
 namespace ui::testing {
+
+// An owned pixel buffer of device pixels, tightly packed: premultiplied 0xAARRGGBB, row by row.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// What the harness measures and draws with. Used on one thread at a time.
+class Rasteriser {
+ public:
+  virtual ~Rasteriser() = default;
+  // Measures exactly what draw() renders.
+  virtual TextShaper& shaper() = 0;
+  // A display list (DisplayList::bytes()) drawn at `scale` device pixels per logical pixel into
+  // a new image cleared to `background`.
+  virtual Image draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
+                     Color background) = 0;
+  // PNG files for goldens: writePng throws std::runtime_error when it cannot write; readPng
+  // answers an empty image when the file is missing or not a PNG.
+  virtual void writePng(const Image& image, const std::filesystem::path& path) = 0;
+  virtual Image readPng(const std::filesystem::path& path) = 0;
+};
+
+// The rasteriser every harness in the process shares (fonts load once). Defined by the library
+// that supplies it, not by the toolkit.
+Rasteriser& harnessRasteriser();
 
 // Picks nodes of the current tree.
 using Finder = std::function<bool(const Node&)>;
@@ -48,11 +83,10 @@ class Harness : public Host {
   async::EventLoop& loop() override { return *loop_; }
   WindowMetrics windowMetrics() const override { return metrics_; }
   void present(DisplayList frame) override;
-  TextShaper& textShaper() override { return raster().shaper(); }
+  Duration frameInterval() const override { return frameInterval_; }
+  TextShaper& textShaper() override { return harnessRasteriser().shaper(); }
   async::Future<std::optional<std::string>> clipboardText() override;
   async::Future<void> setClipboardText(std::string text) override;
-  async::Future<void> setWakeLock(bool on) override;
-  async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations) override;
   void setWindowTitle(std::string_view title) override { title_ = title; }
 
   // Time and frames.
@@ -66,6 +100,10 @@ class Harness : public Host {
   // Whether the last frame drew this exact text (tooltips and other painted-only labels).
   bool painted(const std::string& text) const;
   Runtime& runtime() const;
+
+  // Zero unless set: every frame is drawn as soon as it is due, so that each action shows its
+  // result without moving the clock. A display's interval paces frames as a window's are.
+  void setFrameInterval(Duration interval) { frameInterval_ = interval; }
 
   void resize(Size window, float scale = 1);
   void close();
@@ -93,15 +131,10 @@ class Harness : public Host {
 
   // What the toolkit asked of its host.
   std::optional<std::string> clipboard;
-  std::optional<bool> keepScreenOn;
-  std::vector<Orientation> orientations;
   const std::string& title() const { return title_; }
 
   // The last frame rasterised at the window's scale on a white background.
-  plume::raster::Image render() const;
-
-  // The raster shared by every harness in the process (fonts load once).
-  static plume::raster::Raster& raster();
+  Image render() const;
 
  private:
   async::EventLoop::TimePoint now_;
@@ -109,6 +142,7 @@ class Harness : public Host {
   WindowMetrics metrics_;
   DisplayList lastFrame_;
   std::size_t framesPresented_ = 0;
+  Duration frameInterval_{};
   std::string title_;
   std::unique_ptr<View> view_;
 };
@@ -118,6 +152,6 @@ class Harness : public Host {
 // between library versions). With LIRRA_UPDATE_GOLDENS=1 in the environment the image is
 // written as the new golden instead. On a mismatch the actual image is written beside the
 // test binary as <name>.actual.png, and the message says where.
-::testing::AssertionResult matchesGolden(const plume::raster::Image& image, const std::string& name);
+::testing::AssertionResult matchesGolden(const Image& image, const std::string& name);
 
 }  // namespace ui::testing

@@ -9,8 +9,6 @@
 // The window is read with XGetImage every 2 ms, so a figure is at most that much late. One
 // unmeasured start per size warms the page cache first: "cold" is the process, not the disk.
 
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +23,7 @@
 #include "host/linux/bench/lirra_process.h"
 #include "host/linux/bench/screen_landmarks.h"
 #include "host/linux/bench/sentence_bundle.h"
-#include "host/linux/bench/wait_until.h"
+#include "testing/wait_until.h"
 #include "host/linux/bench/x_window.h"
 
 namespace lirra::bench {
@@ -33,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::waitUntil;
 
 constexpr int kRounds = 7;
 
@@ -62,7 +61,7 @@ StartFigures start(XDisplay& display, const SentenceBundle& bundle, const fs::pa
   require(
       lirra,
       [&] {
-        if (!window) window = display.findWindow(lirra.pid());
+        if (!window) window = findWindow(display, lirra.pid());
         return window && anyPixel(display, *window, kAppBar, kAppBarBlue);
       },
       "its first frame");
@@ -71,8 +70,7 @@ StartFigures start(XDisplay& display, const SentenceBundle& bundle, const fs::pa
   figures.listMs = millisecondsSince(lirra.started());
   const auto lastWrite = waitForBoxToSettle(home, "listBox");
   figures.lastWriteMs = std::chrono::duration<double, std::milli>(lastWrite - lirra.startedOnFileClock()).count();
-  const int status = lirra.terminate();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("lirra did not exit cleanly");
+  if (lirra.terminate() != 0) throw std::runtime_error("lirra did not exit cleanly");
   return figures;
 }
 
@@ -125,8 +123,7 @@ int main() {
     return 0;
   }
   try {
-    lirra::bench::XDisplay display;
-    lirra::bench::run(display);
+    lirra::bench::run(*lirra::bench::openDisplay());
   } catch (const std::exception& error) {
     std::printf("lirra cold start: %s\n", error.what());
   }

@@ -20,7 +20,7 @@
 #include "host/linux/bench/lirra_process.h"
 #include "host/linux/bench/screen_landmarks.h"
 #include "host/linux/bench/sentence_bundle.h"
-#include "host/linux/bench/wait_until.h"
+#include "testing/wait_until.h"
 #include "host/linux/bench/x_window.h"
 
 namespace lirra::bench {
@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::waitUntil;
 
 constexpr auto kWindow = 10s;
 
@@ -47,14 +48,15 @@ CpuFigure measure(LirraProcess& lirra) {
 }
 
 void run() {
-  XDisplay display;
+  const auto displayOwner = openDisplay();
+  XDisplay& display = *displayOwner;
   const SentenceBundle bundle(executableDirectory(), 40);
   const fs::path home = bundle.makeFolder("home");
   LirraProcess lirra(bundle.executable(), home);
   std::optional<Window> window;
   if (!waitUntil(
           [&] {
-            if (!window) window = display.findWindow(lirra.pid());
+            if (!window) window = findWindow(display, lirra.pid());
             return window && anyPixel(display, *window, kRowIcons, kRowIconTeal);
           },
           60s)) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/drill_fakes.h"
 #include "app/drill_platform.h"
 #include "app/my_home_page_state.h"
 #include "async/event_loop.h"
@@ -48,31 +49,6 @@ class BundleAssets final : public AssetLoader {
   plume::AssetBundle bundle_;
 };
 
-// The import touches neither the player nor the device services; the controller is made with
-// them all the same, so these only answer at once.
-class SilentPlayer final : public ClipPlayer {
- public:
-  async::Future<void> stop() override { return async::Future<void>::ready(); }
-  async::Future<void> release() override { return async::Future<void>::ready(); }
-  async::Future<void> clearCache() override { return async::Future<void>::ready(); }
-  async::Future<void> setSourceAsset(std::string) override { return async::Future<void>::ready(); }
-  async::Future<void> resume() override { return async::Future<void>::ready(); }
-  void onComplete(std::function<void()>) override {}
-  async::Future<void> dispose() override { return async::Future<void>::ready(); }
-};
-
-class NoDevice final : public DeviceServices {
- public:
-  async::Future<std::optional<std::string>> clipboardText() override {
-    return async::Future<std::optional<std::string>>::ready(std::nullopt);
-  }
-  async::Future<void> setClipboardText(std::string) override { return async::Future<void>::ready(); }
-  async::Future<void> setWakeLock(bool) override { return async::Future<void>::ready(); }
-  async::Future<void> setPreferredOrientations(std::vector<ui::Orientation>) override {
-    return async::Future<void>::ready();
-  }
-};
-
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -91,8 +67,11 @@ async::Future<void> session(fs::path bundle, fs::path documents, double& openMs,
                             double& persistedMs) {
   tessel::TesselImpl store([] { return std::make_shared<tessel::BackendManager>(tessel::BackendManager::select()); });
   store.setDocumentsDirectoryProvider([documents] { return async::Future<std::string>::ready(documents.string()); });
-  auto state = MyHomePageState::create(
-      {store, std::make_unique<SilentPlayer>(), std::make_shared<BundleAssets>(bundle), std::make_shared<NoDevice>()});
+  // The import touches neither the player nor the device services; the controller is made with
+  // stand-ins that answer at once.
+  const testing::MemoryAssets noClips;
+  auto state = MyHomePageState::create({store, std::make_unique<testing::FakePlayer>(noClips),
+                                        std::make_shared<BundleAssets>(bundle), std::make_shared<testing::RecordingDevice>()});
   auto start = Clock::now();
   co_await state->databaseInit();
   openMs = millisecondsSince(start);

@@ -1,23 +1,14 @@
 #include "host/linux/bench/lirra_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <vector>
 
-#include "host/linux/bench/wait_until.h"
-
-extern char** environ;
+#include "testing/wait_until.h"
 
 namespace lirra::bench {
 
@@ -25,53 +16,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The environment of the benchmark, with the variables that decide where Lirra keeps its data,
-// how it plays sound and how it scales replaced.
-std::vector<std::string> childEnvironment(const fs::path& home) {
-  const std::vector<std::string> replaced = {"HOME", "XDG_CONFIG_HOME", "SDL_AUDIODRIVER", "LIRRA_SCALE", "GDK_SCALE"};
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('='));
-    if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) env.push_back(text);
-  }
-  env.push_back("HOME=" + home.string());
-  env.push_back("SDL_AUDIODRIVER=dummy");
-  env.push_back("LIRRA_SCALE=1");
-  return env;
+// Lirra's own output would interleave with the figures: it goes to a file in its home.
+fs::path logIn(const fs::path& home) {
+  fs::create_directories(home);
+  return home / "lirra.log";
 }
 
 }  // namespace
 
-LirraProcess::LirraProcess(const fs::path& executable, const fs::path& home) {
-  const std::vector<std::string> env = childEnvironment(home);
-  std::vector<char*> envp;
-  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  const std::string program = executable.string();
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
-  // Lirra's own output would interleave with the figures.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  started_ = std::chrono::steady_clock::now();
-  startedOnFileClock_ = fs::file_time_type::clock::now();
-  const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
-}
+LirraProcess::LirraProcess(const fs::path& executable, const fs::path& home)
+    : startedOnFileClock_(fs::file_time_type::clock::now()),
+      // Where Lirra keeps its data, how it plays sound and how it scales are the benchmark's.
+      process_(executable, {},
+               {{"HOME", home.string()},
+                {"XDG_CONFIG_HOME", ""},
+                {"SDL_AUDIODRIVER", "dummy"},
+                {"LIRRA_SCALE", "1"},
+                {"GDK_SCALE", ""}},
+               logIn(home)) {}
 
 LirraProcess::~LirraProcess() { terminate(); }
 
-bool LirraProcess::running() {
-  if (reaped_) return false;
-  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
-  return !reaped_;
-}
+bool LirraProcess::running() { return process_.running(); }
 
 std::chrono::duration<double> LirraProcess::cpuTime() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The command name may hold blanks and parentheses; the fields after it start past the last ')'.
   const auto close = text.rfind(')');
@@ -87,7 +56,7 @@ std::chrono::duration<double> LirraProcess::cpuTime() const {
 }
 
 double LirraProcess::residentMiB() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
@@ -96,13 +65,10 @@ double LirraProcess::residentMiB() const {
 }
 
 int LirraProcess::terminate() {
-  if (!reaped_) {
-    kill(pid_, SIGTERM);
-    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-    }
-    reaped_ = true;
-  }
-  return status_;
+  process_.signal(SIGTERM);
+  // Lirra finishes its store's writes before it exits; that is bounded by seconds.
+  if (const auto code = process_.wait(std::chrono::minutes(5))) return *code;
+  return process_.kill();
 }
 
 fs::path boxFile(const fs::path& home, const std::string& box) {
@@ -113,6 +79,7 @@ fs::path boxFile(const fs::path& home, const std::string& box) {
 
 fs::file_time_type waitForBoxToSettle(const fs::path& home, const std::string& box) {
   using namespace std::chrono_literals;
+using testing::waitUntil;
   const fs::path file = boxFile(home, box);
   auto last = fs::file_time_type();
   auto stableSince = std::chrono::steady_clock::now();

@@ -10,20 +10,23 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/child_process.h"
+
 namespace lirra::bench {
 
 class LirraProcess {
  public:
-  // Starts `executable` with HOME = `home`; throws when it cannot be started.
+  // Starts `executable` with HOME = `home` (its output goes to lirra.log there); throws when it
+  // cannot be started.
   LirraProcess(const std::filesystem::path& executable, const std::filesystem::path& home);
   // Ends it as a desktop session would (SIGTERM) and waits for it.
   ~LirraProcess();
   LirraProcess(const LirraProcess&) = delete;
   LirraProcess& operator=(const LirraProcess&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_.pid(); }
   // When the process was started (just before the spawn).
-  std::chrono::steady_clock::time_point started() const { return started_; }
+  std::chrono::steady_clock::time_point started() const { return process_.started(); }
   // The same moment on the file system's clock, to compare with files' modification times.
   std::filesystem::file_time_type startedOnFileClock() const { return startedOnFileClock_; }
   // Whether it still runs.
@@ -32,15 +35,12 @@ class LirraProcess {
   std::chrono::duration<double> cpuTime() const;
   // Resident memory now, in MiB, from /proc/<pid>/status.
   double residentMiB() const;
-  // Sends SIGTERM and waits; answers the exit status (as waitpid reports it).
+  // Sends SIGTERM and waits; answers the exit code (128 + the signal when one ended it).
   int terminate();
 
  private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int status_ = 0;
-  std::chrono::steady_clock::time_point started_;
   std::filesystem::file_time_type startedOnFileClock_;
+  testing::ChildProcess process_;
 };
 
 // The box file of `box` in the documents folder that LirraProcess gives a HOME.

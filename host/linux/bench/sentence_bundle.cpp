@@ -10,19 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#include "testing/read_file.h"
+
 namespace lirra::bench {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);

@@ -34,7 +34,7 @@
 #include "audio_player/audio_player_plugin.h"
 #include "host/linux/bench/figures.h"
 #include "host/linux/bench/lirra_process.h"
-#include "host/linux/bench/wait_until.h"
+#include "testing/wait_until.h"
 #include "plume/plume.h"
 
 namespace lirra::bench {
@@ -43,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing::waitUntil;
 
 constexpr int kTaps = 10;
 // The middle of the list's first row in the 1280x720 window at scale 1. A tapped row grows (its

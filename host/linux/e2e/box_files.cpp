@@ -5,24 +5,18 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/linux/e2e/child_process.h"
+#include "testing/child_process.h"
+#include "testing/read_file.h"
 #include "tools/tessel/json.h"
 
 namespace lirra::e2e {
 namespace fs = std::filesystem;
+using testing::readFile;
 using tessel::tool::Json;
 using tessel::tool::parseJson;
 using tessel::tool::toJson;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const Json& required(const Json& object, std::string_view name) {
   const Json* member = object.member(name);
@@ -47,7 +41,7 @@ fs::path BoxFiles::file(const std::string& name) const {
 bool BoxFiles::exists(const std::string& name) const { return fs::exists(file(name)); }
 
 std::string BoxFiles::tool(const std::vector<std::string>& arguments) const {
-  const RunResult result = runToEnd(tessel_, arguments, scratch_ / "tessel.out");
+  const testing::RunResult result = testing::runToEnd(tessel_, arguments, scratch_ / "tessel.out");
   if (result.exitCode != 0) {
     throw std::runtime_error("tessel " + arguments.front() + " failed (" + std::to_string(result.exitCode) +
                              "): " + result.output);

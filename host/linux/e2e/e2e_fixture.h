@@ -16,7 +16,7 @@
 #include "host/linux/e2e/box_files.h"
 #include "host/linux/e2e/lirra_session.h"
 #include "host/linux/e2e/screen.h"
-#include "host/linux/e2e/x_display.h"
+#include "testing/x_display.h"
 
 namespace lirra::e2e {
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/linux/e2e/screen.h"
+#include "testing/wait_until.h"
 
 namespace lirra::e2e {
 namespace fs = std::filesystem;
@@ -26,12 +27,7 @@ std::string leakOptions() {
 }  // namespace
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return testing::waitUntil(condition, timeout, std::chrono::milliseconds(20));
 }
 
 LirraSession::LirraSession(XDisplay& display)

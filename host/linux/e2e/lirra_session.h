@@ -12,10 +12,17 @@
 #include <string>
 
 #include "host/linux/e2e/box_files.h"
-#include "host/linux/e2e/child_process.h"
-#include "host/linux/e2e/x_display.h"
+#include "testing/child_process.h"
+#include "testing/x_display.h"
 
 namespace lirra::e2e {
+
+using testing::ChildProcess;
+using testing::Image;
+using testing::Point;
+using testing::RunResult;
+using testing::runToEnd;
+using testing::XDisplay;
 
 constexpr std::chrono::seconds kPatience{60};
 

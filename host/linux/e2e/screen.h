@@ -8,9 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "host/linux/e2e/x_display.h"
+#include "testing/x_display.h"
 
 namespace lirra::e2e {
+
+using testing::Image;
+using testing::Point;
 
 namespace palette {
 constexpr std::uint32_t kBlue = 0x2196F3;

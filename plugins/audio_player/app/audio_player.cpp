@@ -23,7 +23,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(
 
 }  // namespace
 
-AudioPlayer::AudioPlayer(plume::AppServices& services)
+AudioPlayer::AudioPlayer(sdk::AppServices& services)
     : AudioPlayer(std::make_unique<ServicesChannel>(services, AUDIO_PLAYER_CHANNEL)) {}
 
 AudioPlayer::AudioPlayer(std::unique_ptr<PluginChannel> channel) : channel_(std::move(channel)) {

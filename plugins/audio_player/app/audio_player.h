@@ -3,7 +3,7 @@
 //
 // Every operation is sent to the native plug-in and completes when the plug-in has done it (on
 // the UI thread); a failure (a missing asset, no audio device) fails the future with
-// plume::ServiceError. The completion handler runs once for each clip that plays to its end,
+// sdk::ServiceError. The completion handler runs once for each clip that plays to its end,
 // never for one that was stopped, released or replaced.
 //
 // Each resume tags its playback with a number of its own (from a counter of the process), and
@@ -24,13 +24,13 @@
 
 #include "async/future.h"
 #include "plugin_channel.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 
 namespace audio_player {
 
 class AudioPlayer {
  public:
-  explicit AudioPlayer(plume::AppServices& services = plume::AppServices::current());
+  explicit AudioPlayer(sdk::AppServices& services = sdk::AppServices::current());
   explicit AudioPlayer(std::unique_ptr<PluginChannel> channel);
   // Disposes the player if that has not happened yet (without waiting).
   ~AudioPlayer();
@@ -63,7 +63,7 @@ class AudioPlayer {
   std::function<void()> onComplete_;
   // The tag of the latest resume, until the playback is stopped, released, replaced or completed.
   std::optional<std::uint64_t> play_;
-  plume::Subscription events_;
+  sdk::Subscription events_;
   bool disposed_ = false;
 };
 

@@ -34,10 +34,10 @@ class Wire {
       wire_.calls_.push_back({std::move(method), std::move(args), {}});
       return wire_.calls_.back().reply.future();
     }
-    plume::Subscription listen(plume::AppServices::EventHandler handler) override {
+    sdk::Subscription listen(sdk::AppServices::EventHandler handler) override {
       const int id = wire_.nextListener_++;
       wire_.listeners_[id] = std::move(handler);
-      return plume::Subscription([&wire = wire_, id] { wire.listeners_.erase(id); });
+      return sdk::Subscription([&wire = wire_, id] { wire.listeners_.erase(id); });
     }
 
    private:
@@ -52,7 +52,7 @@ class Wire {
       try {
         call.reply.setValue(native_.channel.call(call.method, call.args));
       } catch (const std::runtime_error& error) {
-        call.reply.setError(std::make_exception_ptr(plume::ServiceError(error.what())));
+        call.reply.setError(std::make_exception_ptr(sdk::ServiceError(error.what())));
       }
     }
   }
@@ -75,7 +75,7 @@ class Wire {
 
   testing::ScriptedChannel& native_;
   std::deque<Call> calls_;
-  std::map<int, plume::AppServices::EventHandler> listeners_;
+  std::map<int, sdk::AppServices::EventHandler> listeners_;
   int nextListener_ = 1;
 };
 

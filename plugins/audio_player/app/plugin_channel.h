@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "async/future.h"
-#include "plume/glue/app_services.h"
+#include "sdk/app_services.h"
 
 namespace audio_player {
 
@@ -16,27 +16,27 @@ class PluginChannel {
  public:
   virtual ~PluginChannel() = default;
 
-  // Completes with the plug-in's reply, or fails with plume::ServiceError carrying its message.
+  // Completes with the plug-in's reply, or fails with sdk::ServiceError carrying its message.
   virtual async::Future<std::vector<std::uint8_t>> invokeMethod(std::string method, std::vector<std::uint8_t> args) = 0;
   // Runs `handler` for each event until the subscription ends.
-  virtual plume::Subscription listen(plume::AppServices::EventHandler handler) = 0;
+  virtual sdk::Subscription listen(sdk::AppServices::EventHandler handler) = 0;
 };
 
 // A channel carried by the engine.
 class ServicesChannel final : public PluginChannel {
  public:
-  ServicesChannel(plume::AppServices& services, std::string channel)
+  ServicesChannel(sdk::AppServices& services, std::string channel)
       : services_(services), channel_(std::move(channel)) {}
 
   async::Future<std::vector<std::uint8_t>> invokeMethod(std::string method, std::vector<std::uint8_t> args) override {
     return services_.invokeMethod(channel_, std::move(method), std::move(args));
   }
-  plume::Subscription listen(plume::AppServices::EventHandler handler) override {
+  sdk::Subscription listen(sdk::AppServices::EventHandler handler) override {
     return services_.listen(channel_, std::move(handler));
   }
 
  private:
-  plume::AppServices& services_;
+  sdk::AppServices& services_;
   std::string channel_;
 };
 

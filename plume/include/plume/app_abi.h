@@ -18,7 +18,7 @@
 extern "C" {
 #endif
 
-#define PLUME_APP_ABI_VERSION 1u
+#define PLUME_APP_ABI_VERSION 2u
 #define PLUME_APP_ENTRY_SYMBOL "PlumeAppMain"
 
 // --- input --------------------------------------------------------------------------------------
@@ -88,22 +88,31 @@ typedef struct PlumeInputEvent {
   uint64_t time_us;    // monotonic time of the event, microseconds
 } PlumeInputEvent;
 
-// --- services -----------------------------------------------------------------------------------
+// --- method calls -------------------------------------------------------------------------------
 
 typedef enum PlumeStatus {
   PLUME_STATUS_OK = 0,
-  PLUME_STATUS_NONE = 1,   // the call succeeded and found nothing (a clipboard without text)
   PLUME_STATUS_ERROR = 2,  // the bytes hold a UTF-8 message
 } PlumeStatus;
 
-typedef enum PlumeService {
-  PLUME_SERVICE_READ_ASSET = 1,        // args: UTF-8 path in the bundle; result: its bytes
-  PLUME_SERVICE_CLIPBOARD_GET = 2,     // args: none; result: UTF-8 text, or NONE
-  PLUME_SERVICE_CLIPBOARD_SET = 3,     // args: UTF-8 text; result: none
-  PLUME_SERVICE_DOCUMENTS_DIR = 4,     // args: none; result: UTF-8 absolute path (the folder exists)
-  PLUME_SERVICE_WAKE_LOCK = 5,         // args: one byte, 1 on / 0 off; result: none
-  PLUME_SERVICE_ORIENTATIONS = 6,      // args: one byte of PlumeOrientation bits; result: none
-} PlumeService;
+// The platform's own services travel the way plug-in calls do: as method calls on a channel the
+// engine serves itself, PLUME_PLATFORM_CHANNEL. Like a plug-in's, its handler runs on the
+// platform thread; file work goes on to a worker thread and is answered from there. Arguments
+// and replies by method (text is UTF-8, without a terminator):
+#define PLUME_PLATFORM_CHANNEL "plume/platform"
+// args: a path in the asset bundle ("assets/pub/1.txt"); reply: the asset's bytes. Paths that
+// would leave the bundle fail.
+#define PLUME_METHOD_LOAD_ASSET "loadAsset"
+// args: none; reply: the clipboard's text, empty when it holds none.
+#define PLUME_METHOD_GET_CLIPBOARD "getClipboard"
+// args: the text; reply: empty.
+#define PLUME_METHOD_SET_CLIPBOARD "setClipboard"
+// args: none; reply: the absolute path of the user's documents folder, which exists by then.
+#define PLUME_METHOD_DOCUMENTS_DIRECTORY "documentsDirectory"
+// args: one byte, 1 keeps the screen on and 0 lets it blank; reply: empty.
+#define PLUME_METHOD_SET_WAKE_LOCK "setWakeLock"
+// args: one byte of PlumeOrientation bits; reply: empty. Recorded: desktop windows do not rotate.
+#define PLUME_METHOD_SET_ORIENTATIONS "setPreferredOrientations"
 
 typedef enum PlumeOrientation {
   PLUME_ORIENTATION_PORTRAIT_UP = 1u << 0,
@@ -112,8 +121,8 @@ typedef enum PlumeOrientation {
   PLUME_ORIENTATION_LANDSCAPE_RIGHT = 1u << 3,
 } PlumeOrientation;
 
-// Called once when a service call or a method call finishes, from any thread; `data` is valid
-// during the call only.
+// Called once when a method call finishes, from any thread; `data` is valid during the call
+// only.
 typedef struct PlumeCompletion {
   void (*complete)(void* context, uint32_t status, const uint8_t* data, size_t size);
   void* context;
@@ -140,10 +149,8 @@ typedef struct PlumeHostApi {
   // encoding of gfx/shaping_messages.h. `respond` is called once, during the call.
   void (*shape)(void* host, const uint8_t* request, size_t size, PlumeCompletion respond);
 
-  // Platform services: runs off the UI thread; `done` is called once, from any thread.
-  void (*call_service)(void* host, uint32_t service, const uint8_t* args, size_t size, PlumeCompletion done);
-
-  // A method call to a native plug-in's channel; `done` gets the reply, from any thread.
+  // A method call to a native plug-in's channel or to PLUME_PLATFORM_CHANNEL; `done` gets the
+  // reply, from any thread. Calls run in the order they were made.
   void (*invoke_method)(void* host, const char* channel, const char* method, const uint8_t* args, size_t size,
                         PlumeCompletion done);
 

@@ -1,99 +1,64 @@
-// A child process writing batches is killed with SIGKILL at random moments. No batch whose
-// write had completed may be lost, and the box always reopens. POSIX only.
+// A child process writing batches is killed with SIGKILL at random moments (the seed is printed;
+// LIRRA_TEST_SEED replays it). No batch whose write had completed may be lost, and the box always
+// reopens. POSIX only.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "store/backend/vm/reliability/box_driver.h"
 #include "store/backend/vm/reliability/child_process.h"
 #include "store/io/test_directory.h"
+#include "testing/child_process.h"
+#include "testing/seed.h"
+#include "testing/wait_until.h"
 
 namespace tessel::reliability {
 namespace {
 
-// A started child with its standard output on a pipe.
+// A started child, its output in a file beside the box.
 class Child {
  public:
-  Child(const std::string& dir, int run) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-    const std::string exe = childExecutable();
-    const std::string runText = std::to_string(run);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      execl(exe.c_str(), exe.c_str(), "crash", dir.c_str(), runText.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Child() {
-    if (pid_ > 0) kill();
-    close(out_);
-  }
+  Child(const std::string& dir, int run)
+      : process_(childExecutable(), {"crash", dir, std::to_string(run)}, {}, dir + "/child.out") {}
 
-  // Reads acknowledgements until `count` have come; answers the last one, or -1 when the child
+  // Waits until `count` acknowledgements have come; answers the last one, or -1 when the child
   // ended or stayed silent for a minute.
   int awaitAcks(int count) {
-    while (acked_ + 1 < count) {
-      const auto newline = buffer_.find('\n');
-      if (newline != std::string::npos) {
-        const std::string line = buffer_.substr(0, newline);
-        buffer_.erase(0, newline + 1);
-        if (line.rfind("acked ", 0) == 0) acked_ = std::atoi(line.c_str() + 6);
-        continue;
-      }
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 60000) <= 0) return -1;
-      char chunk[512];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return -1;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return acked_;
+    const bool came = lirra::testing::waitUntil(
+        [&] { return lastAck() + 1 >= count || !process_.running(); }, std::chrono::minutes(1),
+        std::chrono::milliseconds(1));
+    const int last = lastAck();
+    return came && last + 1 >= count ? last : -1;
   }
 
-  // Kills the child; answers the batches acknowledged by then, counting any acknowledgement
-  // already in the pipe.
+  // Kills the child; answers the batches acknowledged by then.
   int kill() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(out_, chunk, sizeof chunk)) > 0) buffer_.append(chunk, static_cast<std::size_t>(n));
-    std::size_t newline;
-    while ((newline = buffer_.find('\n')) != std::string::npos) {
-      const std::string line = buffer_.substr(0, newline);
-      buffer_.erase(0, newline + 1);
-      if (line.rfind("acked ", 0) == 0) acked_ = std::atoi(line.c_str() + 6);
-    }
-    return acked_;
+    process_.kill();
+    return lastAck();
   }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int acked_ = -1;
-  std::string buffer_;
+  int lastAck() const {
+    std::istringstream lines(process_.output());
+    int acked = -1;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("acked ", 0) == 0) acked = std::atoi(line.c_str() + 6);
+    }
+    return acked;
+  }
+
+  lirra::testing::ChildProcess process_;
 };
 
 TEST(Crash, NoAcknowledgedBatchIsLostWhenTheWriterIsKilled) {
   const char* longRun = std::getenv("LIRRA_LONG");
   const int trials = longRun != nullptr && std::string(longRun) == "1" ? 2000 : 200;
-  std::mt19937 random(std::random_device{}());
+  std::mt19937 random(static_cast<std::mt19937::result_type>(lirra::testing::testSeed()));
   async::EventLoop loop;
   TypeRegistryImpl registry;
   io::TestDirectory dir;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "store/backend/vm/reliability/box_driver.h"
 #include "store/backend/vm/reliability/child_process.h"
 #include "store/io/file.h"
 #include "store/io/test_directory.h"
+#include "testing/wait_until.h"
 
 #ifdef _WIN32
 #define popen _popen
@@ -23,12 +23,8 @@ namespace {
 
 // Waits for a file to appear, up to a generous limit.
 bool waitForFile(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!io::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return lirra::testing::waitUntil([&] { return io::exists(path); }, std::chrono::minutes(1),
+                                   std::chrono::milliseconds(5));
 }
 
 TEST(TwoProcesses, AnOpenFailsAtOnceWhileAnotherProcessHoldsTheBox) {

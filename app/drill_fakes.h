@@ -1,0 +1,153 @@
+#pragma once
+// Stand-ins for the drill's platform: assets held in memory, a fake audio player and recorded
+// device services. Each completes at once (assets on a later turn, as the real bundle's do).
+// Test and benchmark utility only.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/drill_platform.h"
+#include "async/event_loop.h"
+#include "async/future.h"
+
+namespace lirra::testing {
+
+// Assets by full bundle path. Loads complete on a later turn of the loop, as the real bundle's do.
+class MemoryAssets final : public AssetLoader {
+ public:
+  std::map<std::string, std::string> files;
+  std::vector<std::string> requests;
+
+  bool has(const std::string& path) const { return files.contains(path); }
+
+  async::Future<std::string> load(std::string path) override {
+    requests.push_back(path);
+    async::Promise<std::string> promise;
+    auto future = promise.future();
+    auto found = files.find(path);
+    std::optional<std::string> bytes;
+    if (found != files.end()) bytes = found->second;
+    async::EventLoop::current()->post([promise = std::move(promise), bytes, path]() mutable {
+      if (bytes) {
+        promise.setValue(*bytes);
+      } else {
+        promise.setError(std::make_exception_ptr(std::runtime_error("Unable to load asset: " + path)));
+      }
+    });
+    return future;
+  }
+
+  // A grade of `count` sentences: n.txt holds "name n", "value n" and "say n"; with clips for
+  // both sides, and the two shared clips.
+  void addGrade(const std::string& folder, int count) {
+    for (int n = 0; n < count; ++n) {
+      const std::string base = "assets/" + folder + "/" + std::to_string(n);
+      files[base + ".txt"] = sentenceText(n);
+      files[base + ".mp3"] = "mp3";
+      files[base + "v.mp3"] = "mp3";
+    }
+    files["assets/space.mp3"] = "mp3";
+    files["assets/split.mp3"] = "mp3";
+  }
+  static std::string sentenceText(int n) {
+    return "name " + std::to_string(n) + "\nvalue " + std::to_string(n) + "\nsay " + std::to_string(n);
+  }
+};
+
+// Records every call; completes at once. A source fails like the real player's when the asset
+// is not in `assets`. `finishClip` plays the current clip to its end.
+class FakePlayer final : public ClipPlayer {
+ public:
+  explicit FakePlayer(const MemoryAssets& assets) : assets_(assets) {}
+
+  std::vector<std::string> calls;
+  std::vector<std::string> played;  // the source of every resume
+  std::optional<std::string> source;
+  bool playing = false;
+
+  async::Future<void> stop() override { return record("stop", [this] { playing = false; }); }
+  async::Future<void> release() override {
+    return record("release", [this] {
+      playing = false;
+      source.reset();
+    });
+  }
+  async::Future<void> clearCache() override { return record("clearCache", [] {}); }
+  async::Future<void> setSourceAsset(std::string path) override {
+    calls.push_back("source " + path);
+    if (!assets_.has("assets/" + path)) {
+      return async::Future<void>::failed(std::make_exception_ptr(std::runtime_error("no asset " + path)));
+    }
+    source = path;
+    return async::Future<void>::ready();
+  }
+  async::Future<void> resume() override {
+    return record("resume", [this] {
+      if (source) {
+        playing = true;
+        played.push_back(*source);
+      }
+    });
+  }
+  void onComplete(std::function<void()> listener) override { listener_ = std::move(listener); }
+  async::Future<void> dispose() override { return record("dispose", [] {}); }
+
+  // False when nothing is playing, so no completion can come.
+  bool finishClip() {
+    if (!playing) return false;
+    playing = false;
+    listener_();
+    return true;
+  }
+
+ private:
+  async::Future<void> record(const char* call, const std::function<void()>& effect) {
+    calls.emplace_back(call);
+    effect();
+    return async::Future<void>::ready();
+  }
+
+  const MemoryAssets& assets_;
+  std::function<void()> listener_;
+};
+
+class RecordingDevice final : public DeviceServices {
+ public:
+  std::optional<std::string> clipboard;
+  std::vector<bool> wakeLocks;
+  std::vector<std::vector<sdk::Orientation>> orientations;
+
+  async::Future<std::optional<std::string>> clipboardText() override {
+    return async::Future<std::optional<std::string>>::ready(clipboard);
+  }
+  async::Future<void> setClipboardText(std::string text) override {
+    clipboard = std::move(text);
+    return async::Future<void>::ready();
+  }
+  async::Future<void> setWakeLock(bool on) override {
+    wakeLocks.push_back(on);
+    return async::Future<void>::ready();
+  }
+  async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation> list) override {
+    orientations.push_back(std::move(list));
+    return async::Future<void>::ready();
+  }
+};
+
+// Draws from one seeded generator for the whole test, so that statistics are reproducible.
+inline RandomSource seededRandom(std::uint64_t seed) {
+  auto generator = std::make_shared<std::mt19937_64>(seed);
+  return [generator] {
+    return RandomDraw([generator](std::int64_t bound) {
+      return std::uniform_int_distribution<std::int64_t>(0, bound - 1)(*generator);
+    });
+  };
+}
+
+}  // namespace lirra::testing
