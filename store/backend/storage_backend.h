@@ -5,6 +5,7 @@
 // (writes, compaction, close) run one at a time in the order they were requested, and complete
 // in that order.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ class TypeRegistry;
 
 class StorageBackend {
  public:
+  // The frames a compaction keeps, asked for when the compaction runs (not when it is
+  // requested): for each key, its newest frame that has reached the stored data. Batches queued
+  // behind the compaction, and batches whose write failed, are not part of it.
+  using LiveFrames = std::function<std::vector<FramePtr>()>;
+
   virtual ~StorageBackend() = default;
 
   // Where the box lives (the box file's path, for a file backend).
@@ -33,8 +39,9 @@ class StorageBackend {
 
   virtual bool supportsCompaction() const = 0;
 
-  // Rewrites the stored data from the given current frames, after every earlier task.
-  virtual async::Future<void> compact(std::vector<FramePtr> frames) = 0;
+  // Rewrites the stored data from the frames `liveFrames` answers once every earlier task has
+  // finished.
+  virtual async::Future<void> compact(LiveFrames liveFrames) = 0;
 
   // Releases the box's files and lock, after every earlier task.
   virtual async::Future<void> close() = 0;

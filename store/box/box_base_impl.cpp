@@ -91,7 +91,11 @@ async::Future<void> BoxBaseImpl::compact() {
   auto self = shared_from_this();
   checkOpen();
   if (!backend_->supportsCompaction() || keystore_.deletedEntries() == 0) co_return;
-  co_await backend_->compact(keystore_.frames());
+  // What to keep is settled when the compaction runs: batches queued before it may still fail,
+  // and batches queued after it may still be unwritten.
+  // Named, not awaited inline: GCC 12 mishandles temporaries that live across a co_await.
+  const async::Future<void> compaction = backend_->compact([this] { return keystore_.writtenFrames(); });
+  co_await compaction;
   keystore_.resetDeletedEntries();
 }
 

@@ -77,6 +77,7 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     if (previous && firstTouch) transaction.deleted.emplace(frame->key, std::move(previous));
   }
   if (transaction.added.empty() && transaction.deleted.empty()) return false;
+  transaction.probe = frames.front();
   transactions_.push_back(std::move(transaction));
   return true;
 }
@@ -143,6 +144,43 @@ std::vector<FramePtr> Keystore::frames() const {
   std::vector<FramePtr> result;
   result.reserve(index_.length());
   for (const auto& node : index_) result.push_back(node.value());
+  return result;
+}
+
+std::vector<FramePtr> Keystore::writtenFrames() const {
+  if (transactions_.empty()) return frames();
+  // Walking the pending batches from the newest back, `after` holds each key's state after the
+  // batch being looked at (nullptr: absent); the first written batch that touched a key settles it.
+  std::unordered_map<Key, FramePtr, KeyHash> after;
+  std::unordered_map<Key, FramePtr, KeyHash> settled;
+  const auto visit = [&](const KeyTransaction& batch, const Key& key) {
+    if (settled.contains(key)) return;
+    auto state = after.find(key);
+    if (state == after.end()) {
+      const FramePtr* current = byKey_.find(key);
+      state = after.emplace(key, current ? *current : nullptr).first;
+    }
+    if (batch.written()) {
+      settled.emplace(key, state->second);
+      return;
+    }
+    const auto before = batch.deleted.find(key);
+    state->second = before != batch.deleted.end() ? before->second : nullptr;
+  };
+  for (auto batch = transactions_.rbegin(); batch != transactions_.rend(); ++batch) {
+    for (const auto& [key, frame] : batch->deleted) visit(*batch, key);
+    for (const Key& key : batch->added) visit(*batch, key);
+  }
+  for (auto& [key, frame] : after) settled.emplace(key, frame);
+
+  std::vector<FramePtr> result;
+  result.reserve(index_.length());
+  for (const auto& node : index_) {
+    if (!settled.contains(node.key())) result.push_back(node.value());
+  }
+  for (const auto& [key, frame] : settled) {
+    if (frame) result.push_back(frame);
+  }
   return result;
 }
 

@@ -46,8 +46,12 @@ struct KeyTransaction {
   // Per key, the frame to bring back should the batch be taken back: the frame that was current
   // before the batch first touched the key.
   std::unordered_map<Key, FramePtr, KeyHash> deleted;
+  // A frame of the batch. The backend gives every frame of a batch its offset once the batch is
+  // in the file, so this tells whether the write has succeeded before the box has heard of it.
+  FramePtr probe;
 
   bool adds(const Key& key) const;
+  bool written() const noexcept { return probe && probe->offset != -1; }
 };
 
 class Keystore {
@@ -88,6 +92,12 @@ class Keystore {
 
   // The current frames in key order.
   std::vector<FramePtr> frames() const;
+  // For every key, its newest frame that is in the box file, in no particular order: what a
+  // compaction must keep. Where a pending batch has changed a key, that is the state after the
+  // newest of its batches whose write has succeeded (whether or not it was committed yet), or,
+  // when none has, the state before the oldest of them. A key whose newest written state is a
+  // removal has no frame here.
+  std::vector<FramePtr> writtenFrames() const;
 
   ChangeNotifier& notifier() noexcept { return *notifier_; }
 

@@ -119,7 +119,7 @@ Future<void> copyLiveFrames(const std::vector<FramePtr>& sorted, BufferedFileRea
   co_await writer.flush();
 }
 
-Future<void> compactTask(std::shared_ptr<State> s, std::vector<FramePtr> frames) {
+Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames liveFrames) {
   State* st = s.get();
   const std::string compactionPath = StorageBackendVm::compactionPathOf(st->boxPath);
   const std::string* target = &compactionPath;
@@ -130,7 +130,7 @@ Future<void> compactTask(std::shared_ptr<State> s, std::vector<FramePtr> frames)
   co_await async::offload([out, target] { *out = io::File::open(*target, io::File::Mode::WriteTruncate); });
   BufferedFileWriter writer(compactionFile);
 
-  std::vector<FramePtr> sorted = std::move(frames);
+  std::vector<FramePtr> sorted = liveFrames();
   std::stable_sort(sorted.begin(), sorted.end(), [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
 
   std::exception_ptr copyError;
@@ -208,10 +208,10 @@ async::Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) 
   return state_->sync.syncWrite([s = state_, frames = std::move(frames)] { return writeTask(s, frames); });
 }
 
-async::Future<void> StorageBackendVm::compact(std::vector<FramePtr> frames) {
+async::Future<void> StorageBackendVm::compact(LiveFrames liveFrames) {
   if (state_->compactionScheduled) return async::Future<void>::ready();
   state_->compactionScheduled = true;
-  return state_->sync.syncReadWrite([s = state_, frames = std::move(frames)] { return compactTask(s, frames); });
+  return state_->sync.syncReadWrite([s = state_, live = std::move(liveFrames)] { return compactTask(s, live); });
 }
 
 async::Future<void> StorageBackendVm::close() {

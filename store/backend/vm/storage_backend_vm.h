@@ -50,9 +50,10 @@ class StorageBackendVm final : public StorageBackend {
 
   bool supportsCompaction() const override { return true; }
 
-  // Rewrites the box file from `frames` (the box's current frames). Completes at once while a
-  // compaction is scheduled; after a failed compaction none is done again while the box is open.
-  async::Future<void> compact(std::vector<FramePtr> frames) override;
+  // Rewrites the box file from the frames `liveFrames` answers when the compaction runs.
+  // Completes at once while a compaction is scheduled; after a failed compaction none is done
+  // again while the box is open.
+  async::Future<void> compact(LiveFrames liveFrames) override;
 
   // Closes both handles, then removes the lock file and releases the lock (when held).
   async::Future<void> close() override;

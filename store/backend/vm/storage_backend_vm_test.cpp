@@ -24,6 +24,11 @@ namespace {
 using async::runUntil;
 
 FramePtr put(Key key, Value value) { return std::make_shared<Frame>(std::move(key), std::move(value)); }
+
+// The live frames of a compaction, fixed in advance.
+StorageBackend::LiveFrames these(std::vector<FramePtr> frames) {
+  return [frames = std::move(frames)] { return frames; };
+}
 FramePtr del(Key key) { return std::make_shared<Frame>(Frame::makeDeleted(std::move(key))); }
 
 class StorageBackendVmTest : public ::testing::Test {
@@ -192,8 +197,8 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   // The frames a box hands over are in key order; compaction copies them in file order.
   std::vector<FramePtr> keyOrder = live;
   FramePtr queued = put(1000, "after");
-  async::Future<void> compaction = backend->compact(keyOrder);
-  EXPECT_TRUE(backend->compact(keyOrder).isReady()) << "a second request while one is scheduled completes at once";
+  async::Future<void> compaction = backend->compact(these(keyOrder));
+  EXPECT_TRUE(backend->compact(these(keyOrder)).isReady()) << "a second request while one is scheduled completes at once";
   async::Future<void> laterWrite = backend->writeFrames({queued});
   runUntil(loop, compaction);
   runUntil(loop, laterWrite);
@@ -209,7 +214,7 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   EXPECT_EQ(fileSize(), sum + *queued->length);
   EXPECT_FALSE(io::exists(StorageBackendVm::compactionPathOf(boxPath())));
   keyOrder.push_back(queued);
-  async::Future<void> nextCompaction = backend->compact(keyOrder);
+  async::Future<void> nextCompaction = backend->compact(these(keyOrder));
   EXPECT_FALSE(nextCompaction.isReady()) << "the scheduled mark is cleared after a compaction";
   runUntil(loop, nextCompaction);
   EXPECT_EQ(fileSize(), sum + *queued->length);
@@ -234,14 +239,14 @@ TEST_F(StorageBackendVmTest, CompactionOfFramesPastTheEndFailsAndLeavesTheBoxFil
   phantom->length = 20;
   phantom->offset = 1000;
   try {
-    runUntil(loop, backend->compact({frames[0], phantom}));
+    runUntil(loop, backend->compact(these({frames[0], phantom})));
     FAIL() << "compacted";
   } catch (const TesselError& e) {
     EXPECT_EQ(e.message(), "Could not compact box: Unexpected EOF.");
   }
   EXPECT_EQ(io::readWholeFile(boxPath()), before);
   EXPECT_TRUE(io::exists(StorageBackendVm::compactionPathOf(boxPath())));
-  EXPECT_TRUE(backend->compact(frames).isReady()) << "the mark stays set after a failure";
+  EXPECT_TRUE(backend->compact(these(frames)).isReady()) << "the mark stays set after a failure";
   std::vector<FramePtr> more = {put(4, "d")};
   runUntil(loop, backend->writeFrames(more));
   EXPECT_EQ(more[0]->offset, static_cast<std::int64_t>(before.size()));

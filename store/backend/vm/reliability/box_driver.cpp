@@ -60,22 +60,36 @@ void BoxDriver::open() {
   keystore_ = std::move(keystore);
 }
 
-std::exception_ptr BoxDriver::write(std::vector<FramePtr> frames) {
-  if (!keystore_->beginTransaction(frames)) return nullptr;
+async::Future<void> BoxDriver::startWrite(std::vector<FramePtr> frames) {
+  if (!keystore_->beginTransaction(frames)) co_return;
+  const async::Future<void> written = backend_->writeFrames(std::move(frames));
   try {
-    async::runUntil(loop_, backend_->writeFrames(std::move(frames)));
+    co_await written;
   } catch (...) {
     keystore_->cancelTransaction();
-    return std::current_exception();
+    throw;
   }
   keystore_->commitTransaction();
+}
+
+async::Future<void> BoxDriver::startCompact() {
+  const async::Future<void> compacted = backend_->compact([this] { return keystore_->writtenFrames(); });
+  co_await compacted;
+  keystore_->resetDeletedEntries();
+}
+
+std::exception_ptr BoxDriver::write(std::vector<FramePtr> frames) {
+  try {
+    async::runUntil(loop_, startWrite(std::move(frames)));
+  } catch (...) {
+    return std::current_exception();
+  }
   return nullptr;
 }
 
 std::exception_ptr BoxDriver::compact() {
   try {
-    async::runUntil(loop_, backend_->compact(keystore_->frames()));
-    keystore_->resetDeletedEntries();
+    async::runUntil(loop_, startCompact());
   } catch (...) {
     return std::current_exception();
   }

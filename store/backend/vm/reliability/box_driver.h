@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "async/event_loop.h"
+#include "async/future.h"
 #include "store/backend/vm/storage_backend_vm.h"
 #include "store/box/keystore.h"
 #include "store/registry/type_registry_impl.h"
@@ -46,6 +47,10 @@ class BoxDriver {
   // Answers the write's failure, or null.
   std::exception_ptr write(std::vector<FramePtr> frames);
   std::exception_ptr compact();
+  // The same without waiting: the batch is applied in memory at once, and committed or taken
+  // back when its write completes; operations started one after the other queue in that order.
+  async::Future<void> startWrite(std::vector<FramePtr> frames);
+  async::Future<void> startCompact();
   std::exception_ptr close();
 
   const Keystore& keystore() const { return *keystore_; }
