@@ -2,15 +2,21 @@
 // what a later open of its file finds, whatever was refused or failed on the way.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "async/event_loop.h"
 #include "async/future.h"
 #include "async/run_until.h"
 #include "store/backend/vm/backend_manager.h"
+#include "store/io/file.h"
 #include "store/io/test_directory.h"
+#include "store/object/tessel_list_impl.h"
 #include "store/tessel.h"
 
 namespace tessel {
@@ -59,6 +65,137 @@ TEST_F(BoxFileTest, ACompactionRequestedBehindAFailingWriteKeepsTheKeysLastWritt
   box = open("box");
   EXPECT_EQ(box->get("k"), Value("old"));
   EXPECT_EQ(box->get("x"), Value(3));
+  closeAll();
+}
+
+// Batches requested while the box's write waits its turn go to the file together, in one write;
+// they still complete one by one in request order, and when that write fails every batch in it
+// fails and is taken back, newest changes included.
+TEST_F(BoxFileTest, BatchesRequestedTogetherShareOneWriteAndFailTogether) {
+  auto box = open("box");
+  async::runUntil(loop, box->putAll({{"a", 1}, {"b", 1}}));
+  std::atomic<int> writes{0};
+  std::atomic<bool> failing{false};
+  struct Unhook {
+    ~Unhook() { io::setFaultHookForTesting({}); }
+  } unhook;
+  io::setFaultHookForTesting([&](io::Operation op) {
+    if (op != io::Operation::Write) return;
+    ++writes;
+    if (failing) throw std::runtime_error("disk full");
+  });
+  const auto requestInOrder = [this](std::vector<async::Future<void>> batches, std::vector<std::string>* outcomes) {
+    for (const async::Future<void>& batch : batches) {
+      batch.subscribe(loop.ref(), [outcomes](const async::Future<void>& done) {
+        outcomes->push_back(done.hasError() ? "failed" : "written");
+      });
+    }
+    try {
+      async::runUntil(loop, batches.back());
+    } catch (const std::runtime_error&) {
+      // Told by the outcomes.
+    }
+    loop.runUntilIdle();
+  };
+
+  std::vector<std::string> outcomes;
+  requestInOrder({box->put("a", 2), box->putAll({{"c", 1}, {"a", 3}}), box->delete_("b")}, &outcomes);
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"written", "written", "written"}));
+  EXPECT_EQ(writes, 1);
+
+  failing = true;
+  outcomes.clear();
+  requestInOrder({box->put("a", 4), box->delete_("c"), box->put("c", 2), box->put("d", 1)}, &outcomes);
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"failed", "failed", "failed", "failed"}));
+  EXPECT_EQ(writes, 2);
+  failing = false;
+  EXPECT_EQ(box->get("a"), Value(3));
+  EXPECT_EQ(box->get("b", "absent"), Value("absent"));
+  EXPECT_EQ(box->get("c"), Value(1));
+  EXPECT_EQ(box->get("d", "absent"), Value("absent"));
+
+  async::runUntil(loop, box->put("e", 1));
+  closeAll();
+  box = open("box");
+  EXPECT_EQ(box->length(), 3u);
+  EXPECT_EQ(box->get("a"), Value(3));
+  EXPECT_EQ(box->get("c"), Value(1));
+  EXPECT_EQ(box->get("e"), Value(1));
+  closeAll();
+}
+
+// A list holding a list holding ... `levels` lists in all, the innermost empty.
+Value nestedLists(int levels) {
+  Value value = Value::list({});
+  for (int i = 1; i < levels; ++i) {
+    std::vector<Value> one;
+    one.push_back(std::move(value));
+    value = Value::list(std::move(one));
+  }
+  return value;
+}
+
+// Each value at the edge of what a box file can hold is either refused by `put` before memory
+// changes, or stored so that the box opens again with it, and with everything else it holds.
+TEST_F(BoxFileTest, WhatAPutAcceptsReopensAndWhatItCannotStoreIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    Key key;
+    Value value;
+    bool refused;
+  };
+  const std::string notUtf8 = "\xc3\x28";
+  const auto listOfBox = [this](std::string name) {
+    return Value(std::shared_ptr<TesselList>(std::make_shared<TesselListImpl>(store, std::move(name), std::vector<Key>{1, "a"})));
+  };
+  const Case cases[] = {
+      {"lists nested as deep as a reader reads", "deepest", nestedLists(512), false},
+      {"lists nested one level deeper", "too deep", nestedLists(513), true},
+      {"lists nested far deeper than any stack", "far too deep", nestedLists(100000), true},
+      {"a map whose value nests one level too deep", "deep map", Value::map({{"a", nestedLists(512)}}), true},
+      {"the longest key", std::string(255, 'k'), 1, false},
+      {"a key one byte longer", std::string(256, 'k'), 1, true},
+      {"a key that is not UTF-8", notUtf8, 1, true},
+      {"a value that is not UTF-8", "text", notUtf8, true},
+      {"a list of strings with one that is not UTF-8", "strings", Value::stringList({"a", notUtf8}), true},
+      {"a list of the longest box name", "long list", listOfBox(std::string(255, 'b')), false},
+      {"a list of a box name one character longer", "longer list", listOfBox(std::string(256, 'b')), true},
+  };
+  auto box = open("box");
+  async::runUntil(loop, box->put("other", "kept"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const async::Future<void> put = box->put(c.key, c.value);
+    if (c.refused) {
+      EXPECT_TRUE(put.hasError()) << "refused at once";
+      EXPECT_EQ(box->get(c.key, "absent"), Value("absent")) << "memory unchanged";
+    } else {
+      EXPECT_NO_THROW(async::runUntil(loop, put));
+    }
+  }
+  closeAll();
+
+  box = open("box");
+  EXPECT_EQ(box->get("other"), Value("kept"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refused) {
+      EXPECT_EQ(box->get(c.key, "absent"), Value("absent"));
+    } else {
+      EXPECT_EQ(box->get(c.key), c.value);
+    }
+  }
+  closeAll();
+}
+
+TEST_F(BoxFileTest, AValueNestedTooDeepIsRefusedWithAnArgumentError) {
+  auto box = open("box");
+  const async::Future<void> put = box->put("deep", nestedLists(600));
+  EXPECT_THROW(async::runUntil(loop, put), ArgumentError);
+  async::runUntil(loop, box->put("next", 1));
+  closeAll();
+  box = open("box");
+  EXPECT_EQ(box->get("next"), Value(1));
   closeAll();
 }
 

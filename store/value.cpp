@@ -96,6 +96,47 @@ const Value* ValueMap::find(const Value& key) const {
 
 bool ValueMap::operator==(const ValueMap& other) const { return entries_ == other.entries_; }
 
+namespace {
+// Set while a destructor takes nested values apart, so that the values it destroys do not start
+// over on their own.
+thread_local bool tDismantling = false;
+}  // namespace
+
+bool Value::ownsNested() const noexcept {
+  if (const auto* list = std::get_if<index(Kind::List)>(&v_)) return *list && list->use_count() == 1;
+  if (const auto* map = std::get_if<index(Kind::Map)>(&v_)) return *map && map->use_count() == 1;
+  return false;
+}
+
+void Value::releaseNested(std::vector<Value>& pending) noexcept {
+  // Only the sole owner gets here (ownsNested), so changing the shared elements is safe: nobody
+  // else can see them.
+  const auto take = [&pending](const Value& element) {
+    if (element.ownsNested()) pending.push_back(std::move(const_cast<Value&>(element)));
+  };
+  if (auto* list = std::get_if<index(Kind::List)>(&v_)) {
+    for (const Value& element : **list) take(element);
+  } else if (auto* map = std::get_if<index(Kind::Map)>(&v_)) {
+    for (const auto& [key, value] : **map) {
+      take(key);
+      take(value);
+    }
+  }
+}
+
+Value::~Value() {
+  if (tDismantling || !ownsNested()) return;
+  tDismantling = true;
+  std::vector<Value> pending;
+  releaseNested(pending);
+  while (!pending.empty()) {
+    Value last = std::move(pending.back());
+    pending.pop_back();
+    last.releaseNested(pending);
+  }
+  tDismantling = false;
+}
+
 Value::Value(std::shared_ptr<Object> object) {
   if (object) v_.emplace<index(Kind::Object)>(std::move(object));
 }

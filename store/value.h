@@ -86,6 +86,14 @@ class Value {
   Value(std::shared_ptr<Object> object);                              // NOLINT: null gives null
   Value(std::shared_ptr<TesselList> list);                            // NOLINT: null gives null
 
+  // Lists and maps that nest very deep are taken apart without recursion: no depth a program can
+  // build exhausts the stack here.
+  ~Value();
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+
   static Value bytes(Bytes v);
   static Value intList(std::vector<std::int64_t> v);
   static Value doubleList(std::vector<double> v);
@@ -130,6 +138,11 @@ class Value {
   std::size_t hash() const noexcept;
 
  private:
+  // Whether this is a list or map that no other value shares.
+  bool ownsNested() const noexcept;
+  // Moves the lists and maps inside this one that nothing else shares to `pending`.
+  void releaseNested(std::vector<Value>& pending) noexcept;
+
   std::variant<std::monostate, std::int64_t, double, bool, std::string,
                std::shared_ptr<const Bytes>, std::shared_ptr<const std::vector<std::int64_t>>,
                std::shared_ptr<const std::vector<double>>, std::shared_ptr<const std::vector<bool>>,

@@ -59,8 +59,6 @@ class BinaryReaderImpl final : public BinaryReader {
   FramePtr readFrame(std::int64_t frameOffset);
 
  private:
-  static constexpr std::size_t kMaxNesting = 512;
-
   void _requireBytes(std::size_t n) const;
   void _limitAvailableBytes(std::size_t n);
   void _resetLimit();

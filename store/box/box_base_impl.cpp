@@ -71,9 +71,16 @@ async::Future<void> BoxBaseImpl::deleteAll(std::vector<Key> keys) {
 async::Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
   auto self = shared_from_this();
   checkOpen();
-  if (!keystore_.beginTransaction(frames)) co_return;
+  if (frames.empty()) co_return;
+  // The backend takes the batch first: one it cannot store is refused before memory changes.
+  const async::Future<void> written = backend_->writeFrames(frames);
+  if (written.hasError()) std::rethrow_exception(written.error());
+  if (!keystore_.beginTransaction(frames)) {
+    co_await written;
+    co_return;
+  }
   try {
-    co_await backend_->writeFrames(std::move(frames));
+    co_await written;
   } catch (...) {
     keystore_.cancelTransaction();
     throw;

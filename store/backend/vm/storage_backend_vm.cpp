@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 #include "async/offload.h"
@@ -17,6 +18,25 @@
 
 namespace tessel {
 
+namespace {
+
+// One batch of a group: its frames, which get their offsets once the group is in the file, and
+// the completion of its writeFrames.
+struct Batch {
+  std::vector<FramePtr> frames;
+  async::Promise<void> written;
+};
+
+// Batches that go to the file together, in one write (group commit): every batch requested while
+// the group waits its turn joins it. The frames are encoded as they arrive.
+struct Group {
+  explicit Group(const TypeRegistry& registry) : encoded(registry) {}
+  BinaryWriterImpl encoded;
+  std::vector<Batch> batches;
+};
+
+}  // namespace
+
 struct StorageBackendVm::State {
   std::string boxPath;
   std::string lockPath;
@@ -28,6 +48,8 @@ struct StorageBackendVm::State {
   bool cutBackPending = false;
   TypeRegistry* registry = nullptr;
   bool compactionScheduled = false;
+  // The group that new batches join: queued and not started yet, with nothing queued behind it.
+  std::shared_ptr<Group> openGroup;
   ReadWriteSync sync;
   FrameIoHelper frameReader;
 };
@@ -69,34 +91,48 @@ Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   }
 }
 
-Future<void> writeTask(std::shared_ptr<State> s, std::vector<FramePtr> frames) {
+// Writes a group's batches with one write, then completes each batch in request order: all of
+// them succeed, or all of them fail with the write's error.
+Future<void> groupWriteTask(std::shared_ptr<State> s, std::shared_ptr<Group> group) {
   State* st = s.get();
-  BinaryWriterImpl writer(*st->registry);
-  for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
-  const std::span<const std::uint8_t> bytes = writer.toBytes();
+  // From now on new batches start a group of their own behind this one.
+  if (st->openGroup == group) st->openGroup = nullptr;
+  const std::span<const std::uint8_t> bytes = group->encoded.toBytes();
   const std::uint8_t* data = bytes.data();
   const std::size_t size = bytes.size();
-  co_await async::offload([st, data, size] {
-    if (st->cutBackPending) {
-      st->writeRaf.truncate(st->writeOffset);
-      st->cutBackPending = false;
-    }
-    try {
-      st->writeRaf.writeAll(data, size);
-    } catch (...) {
-      // Part of the batch may have reached the file: cut it off, so the next batch starts at
-      // the write offset as the offsets given to its frames assume.
-      try {
+  std::exception_ptr failure;
+  try {
+    co_await async::offload([st, data, size] {
+      if (st->cutBackPending) {
         st->writeRaf.truncate(st->writeOffset);
-      } catch (...) {
-        st->cutBackPending = true;
+        st->cutBackPending = false;
       }
-      throw;
+      try {
+        st->writeRaf.writeAll(data, size);
+      } catch (...) {
+        // Part of the group may have reached the file: cut it off, so the next group starts at
+        // the write offset as the offsets given to its frames assume.
+        try {
+          st->writeRaf.truncate(st->writeOffset);
+        } catch (...) {
+          st->cutBackPending = true;
+        }
+        throw;
+      }
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (Batch& batch : group->batches) {
+    if (failure) {
+      batch.written.setError(failure);
+      continue;
     }
-  });
-  for (const FramePtr& frame : frames) {
-    frame->offset = st->writeOffset;
-    st->writeOffset += *frame->length;
+    for (const FramePtr& frame : batch.frames) {
+      frame->offset = st->writeOffset;
+      st->writeOffset += *frame->length;
+    }
+    batch.written.setValue();
   }
 }
 
@@ -205,16 +241,38 @@ async::Future<void> StorageBackendVm::initialize(TypeRegistry& registry, Keystor
 }
 
 async::Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
-  return state_->sync.syncWrite([s = state_, frames = std::move(frames)] { return writeTask(s, frames); });
+  State& st = *state_;
+  if (st.registry == nullptr) throw std::logic_error("writeFrames before initialize");
+  std::shared_ptr<Group> group = st.openGroup;
+  const bool joining = group != nullptr;
+  if (!joining) group = std::make_shared<Group>(*st.registry);
+  const std::size_t start = group->encoded.size();
+  try {
+    for (const FramePtr& frame : frames) frame->length = group->encoded.writeFrame(*frame);
+  } catch (...) {
+    group->encoded.rewind(start);
+    for (const FramePtr& frame : frames) frame->length.reset();
+    return async::Future<void>::failed(std::current_exception());
+  }
+  group->batches.push_back(Batch{std::move(frames), {}});
+  async::Future<void> written = group->batches.back().written.future();
+  if (!joining) {
+    st.openGroup = group;
+    // The group's own outcome is its batches'; the lane only orders it.
+    st.sync.syncWrite([s = state_, group] { return groupWriteTask(s, group); });
+  }
+  return written;
 }
 
 async::Future<void> StorageBackendVm::compact(LiveFrames liveFrames) {
   if (state_->compactionScheduled) return async::Future<void>::ready();
   state_->compactionScheduled = true;
+  state_->openGroup = nullptr;
   return state_->sync.syncReadWrite([s = state_, live = std::move(liveFrames)] { return compactTask(s, live); });
 }
 
 async::Future<void> StorageBackendVm::close() {
+  state_->openGroup = nullptr;
   return state_->sync.syncReadWrite([s = state_] { return closeTask(s); });
 }
 

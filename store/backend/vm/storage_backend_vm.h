@@ -8,6 +8,12 @@
 // ReadWriteSync. The tasks keep the backend's state alive, so a backend dropped while tasks are
 // still queued does not pull the files out from under them.
 //
+// Writes are grouped: a batch is encoded when it is requested (so a batch that cannot be stored
+// is refused at once, before it is queued), and every batch requested while a write waits its
+// turn or runs goes to the file with the next write, in request order (group commit). Each batch
+// still completes on its own, in request order; when a write fails, every batch in it fails with
+// that error and none of them counts as written.
+//
 // Beyond the format's own rules:
 //  - an append that fails is cut back (the file truncated to the write offset) before anything
 //    else is appended, so later frames never sit behind the bytes of a failed batch; when the cut
@@ -45,7 +51,9 @@ class StorageBackendVm final : public StorageBackend {
   // `keystore` and cuts off a damaged tail ("Recovering corrupted box." on standard output).
   async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
 
-  // Appends the batch with one write. On success each frame has its length and offset.
+  // Encodes the batch now and appends it with the next write. On success each frame has its
+  // length and offset. A batch that cannot be encoded (a key or value the format cannot hold,
+  // a type without adapter) gives a future that has already failed, and nothing is queued.
   async::Future<void> writeFrames(std::vector<FramePtr> frames) override;
 
   bool supportsCompaction() const override { return true; }

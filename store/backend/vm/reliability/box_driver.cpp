@@ -61,8 +61,11 @@ void BoxDriver::open() {
 }
 
 async::Future<void> BoxDriver::startWrite(std::vector<FramePtr> frames) {
-  if (!keystore_->beginTransaction(frames)) co_return;
-  const async::Future<void> written = backend_->writeFrames(std::move(frames));
+  if (frames.empty()) co_return;
+  // As a box does: the backend refuses what it cannot store before memory changes.
+  const async::Future<void> written = backend_->writeFrames(frames);
+  if (written.hasError()) std::rethrow_exception(written.error());
+  keystore_->beginTransaction(frames);
   try {
     co_await written;
   } catch (...) {
