@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -121,6 +122,26 @@ TEST_F(BoxFileTest, BatchesRequestedTogetherShareOneWriteAndFailTogether) {
   EXPECT_EQ(box->get("a"), Value(3));
   EXPECT_EQ(box->get("c"), Value(1));
   EXPECT_EQ(box->get("e"), Value(1));
+  closeAll();
+}
+
+// A second opener of a box that another store holds, while the holder has a compaction file
+// beside the box file (as it has while compacting), fails at the lock and touches nothing.
+TEST_F(BoxFileTest, ASecondOpenerLeavesTheHoldersCompactionFileAlone) {
+  auto box = open("box");
+  async::runUntil(loop, box->put("k", 1));
+  const Bytes compacting = {1, 2, 3};
+  {
+    io::File f = io::File::open(dir.file("box.tesselc"), io::File::Mode::WriteTruncate);
+    f.writeAll(compacting.data(), compacting.size());
+    f.close();
+  }
+  TesselImpl second([] { return std::make_shared<BackendManager>(BackendManager::select()); });
+  second.init(dir.path());
+  EXPECT_THROW(async::runUntil(loop, second.openBox("box")), std::system_error);
+  EXPECT_EQ(io::readWholeFile(dir.file("box.tesselc")), compacting);
+  EXPECT_TRUE(io::exists(dir.file("box.lock"))) << "the holder's lock file stays";
+  async::runUntil(loop, box->put("k", 2));
   closeAll();
 }
 

@@ -1,6 +1,7 @@
 #include "store/backend/vm/backend_manager.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "async/offload.h"
 #include "store/backend/vm/storage_backend_vm.h"
@@ -55,11 +56,31 @@ async::Future<std::unique_ptr<StorageBackend>> openBackend(char separator, std::
   co_await async::offload([directory] {
     if (!io::exists(*directory)) io::createDirectories(*directory);
   });
-  // Named, not awaited inline: the arguments' copies must not be temporaries of an await.
-  async::Future<std::string> found = findBoxFile(separator, name, dir);
-  const std::string boxPath = co_await found;
-  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir + separator + name + ".lock");
-  co_await backend->open();
+  auto backend = std::make_unique<StorageBackendVm>(dir + separator + name + ".tessel", dir + separator + name + ".lock");
+  // The lock comes first: a compaction file beside the box file may belong to the process that
+  // holds the box and is compacting it right now, and only the holder may touch the box's files.
+  const async::Future<void> locked = backend->lock();
+  co_await locked;
+  std::exception_ptr failure;
+  try {
+    // Named, not awaited inline: the arguments' copies must not be temporaries of an await.
+    async::Future<std::string> found = findBoxFile(separator, name, dir);
+    co_await found;
+    const async::Future<void> opened = backend->open();
+    co_await opened;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // Gives the lock back (and its file).
+    const async::Future<void> closed = backend->close();
+    try {
+      co_await closed;
+    } catch (...) {
+      // The open's failure is the one to report.
+    }
+    std::rethrow_exception(failure);
+  }
   co_return std::unique_ptr<StorageBackend>(std::move(backend));
 }
 

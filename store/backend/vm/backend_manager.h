@@ -23,12 +23,14 @@ class BackendManager final : public BackendManagerInterface {
   char separator() const noexcept { return separator_; }
 
   // Fails with TesselError "You need to initialize Tessel or provide a path to store the box."
-  // when `dir` is empty. Otherwise creates `dir` (with its parents) when missing, settles which
-  // box file to use and completes with an opened StorageBackendVm, not yet initialised.
+  // when `dir` is empty. Otherwise creates `dir` (with its parents) when missing, takes the box's
+  // lock (failing at once while another process holds it, before any file of the box is
+  // touched), settles which box file to use and completes with an opened StorageBackendVm that
+  // holds the lock, not yet initialised.
   async::Future<std::unique_ptr<StorageBackend>> open(std::string name, std::string dir) override;
 
-  // Completes with the box file's path. A box file beside a compaction file wins and the
-  // compaction file is deleted; a compaction file alone finished copying and becomes the box
+  // Completes with the box file's path. Only the holder of the box's lock may call it. A box file
+  // beside a compaction file wins and the compaction file is deleted; a compaction file alone finished copying and becomes the box
   // file ("Restoring compacted file." on standard output); with neither, an empty box file is
   // created.
   async::Future<std::string> findTesselFileAndCleanUp(std::string name, std::string dir) const;

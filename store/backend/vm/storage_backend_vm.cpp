@@ -78,9 +78,15 @@ Future<void> openHandles(State* s) {
   });
 }
 
+Future<void> lockTask(State* st) {
+  return async::offload([st] {
+    if (!st->lockRaf.isHeld()) st->lockRaf = io::FileLock::acquire(st->lockPath);
+  });
+}
+
 Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   State* st = s.get();
-  co_await async::offload([st] { st->lockRaf = io::FileLock::acquire(st->lockPath); });
+  co_await lockTask(st);
   const std::int64_t damagedAt = co_await st->frameReader.framesFromFile(st->boxPath, *keystore, *st->registry);
   if (damagedAt != -1) {
     printLine("Recovering corrupted box.");
@@ -223,6 +229,10 @@ StorageBackendVm::StorageBackendVm(std::string boxPath, std::string lockPath) : 
 }
 
 StorageBackendVm::~StorageBackendVm() = default;
+
+async::Future<void> StorageBackendVm::lock() {
+  return state_->sync.syncReadWrite([s = state_] { return lockTask(s.get()); });
+}
 
 async::Future<void> StorageBackendVm::open() { return openHandles(state_.get()); }
 

@@ -41,13 +41,18 @@ class StorageBackendVm final : public StorageBackend {
   StorageBackendVm(const StorageBackendVm&) = delete;
   StorageBackendVm& operator=(const StorageBackendVm&) = delete;
 
+  // Takes the box's lock, failing at once with the file system's error when another holder has
+  // it. The manager takes it before it touches any file of the box; `initialize` takes it when
+  // nobody did before.
+  async::Future<void> lock();
+
   // (Re)opens the reading and the appending handle on the box file; the write offset becomes
   // the file's length.
   async::Future<void> open();
 
   const std::string& path() const override;
 
-  // Takes the lock (failing at once when another holder has it), loads the box file into
+  // Takes the lock unless held already (failing at once when another holder has it), loads the box file into
   // `keystore` and cuts off a damaged tail ("Recovering corrupted box." on standard output).
   async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
 

@@ -32,17 +32,26 @@ std::string failureOf(const std::exception_ptr& failure) {
   }
 }
 
+namespace {
+
+async::Future<void> openWithManager(std::unique_ptr<StorageBackend>* backend, std::string name, std::string dir) {
+  const async::Future<std::unique_ptr<StorageBackend>> opening = BackendManager::select().open(name, dir);
+  *backend = co_await opening;
+}
+
+}  // namespace
+
 BoxDriver::BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name)
     : loop_(loop), registry_(registry), dir_(std::move(dir)), name_(std::move(name)) {}
 
 BoxDriver::~BoxDriver() = default;
 
 void BoxDriver::open() {
-  const BackendManager manager = BackendManager::select();
-  const std::string boxPath = async::runUntil(loop_, manager.findTesselFileAndCleanUp(name_, dir_));
-  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir_ + manager.separator() + name_ + ".lock");
+  // Opened by the manager as a box is: lock first, then the clean-up of the box's files.
+  std::unique_ptr<StorageBackend> opened;
+  async::runUntil(loop_, openWithManager(&opened, name_, dir_));
+  std::unique_ptr<StorageBackendVm> backend(static_cast<StorageBackendVm*>(opened.release()));
   auto keystore = std::make_unique<Keystore>();
-  async::runUntil(loop_, backend->open());
   try {
     async::runUntil(loop_, backend->initialize(registry_, *keystore));
   } catch (...) {
