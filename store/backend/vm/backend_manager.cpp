@@ -41,7 +41,11 @@ async::Future<std::string> findBoxFile(char separator, std::string name, std::st
     std::fflush(stdout);
     co_await async::offload([box, compaction] {
       io::renameReplacing(*compaction, *box);
-      io::syncDirectory(io::parentDirectory(*box));
+      try {
+        io::syncDirectory(io::parentDirectory(*box));
+      } catch (...) {
+        // Best effort: a file system that cannot flush a directory has still renamed the file.
+      }
     });
   } else if (found == Found::Nothing) {
     co_await async::offload([box] { io::File::open(*box, io::File::Mode::Append).close(); });

@@ -69,6 +69,16 @@ void printLine(const char* line) {
 // their captures then need no destruction, whatever the compiler does with the temporaries of a
 // co_await expression.
 
+// Flushes the directory of a file after a rename in it, so that the rename survives a power
+// loss. Best effort: a file system that cannot flush a directory has still renamed the file.
+void flushDirectoryBestEffort(const std::string& file) {
+  try {
+    io::syncDirectory(io::parentDirectory(file));
+  } catch (...) {
+    // Nothing to undo: the rename is done.
+  }
+}
+
 Future<void> openHandles(State* s) {
   return async::offload([s] {
     s->readRaf = io::File::open(s->boxPath, io::File::Mode::Read);
@@ -195,13 +205,28 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
   }
   co_await async::offload([out] { out->close(); });
 
-  co_await async::offload([st, target] {
-    st->readRaf.close();
-    st->writeRaf.close();
-    io::renameReplacing(*target, st->boxPath);
-    io::syncDirectory(io::parentDirectory(st->boxPath));
-  });
+  // From here on the handles are closed; whatever fails, they are opened again on the file that
+  // then has the box file's name (the new one once the rename happened, else the old one), so
+  // that the box stays writable.
+  std::exception_ptr replaceError;
+  try {
+    co_await async::offload([st, target] {
+      // A handle is let go of even when its close reports an error; the copy is complete, so
+      // the replacement goes ahead.
+      for (io::File* handle : {&st->readRaf, &st->writeRaf}) {
+        try {
+          handle->close();
+        } catch (...) {
+        }
+      }
+      io::renameReplacing(*target, st->boxPath);
+      flushDirectoryBestEffort(st->boxPath);
+    });
+  } catch (...) {
+    replaceError = std::current_exception();
+  }
   co_await openHandles(st);
+  if (replaceError) std::rethrow_exception(replaceError);
 
   std::int64_t offset = 0;
   for (const FramePtr& frame : sorted) {

@@ -19,7 +19,11 @@
 //    else is appended, so later frames never sit behind the bytes of a failed batch; when the cut
 //    itself fails, the next write retries it first and fails if it still cannot;
 //  - the compaction file is flushed to stable storage before it replaces the box file, and the
-//    directory is flushed after the rename, so a power loss leaves the old or the new box file;
+//    directory is flushed after the rename, so a power loss leaves the old or the new box file
+//    (where the file system can flush a directory: where it cannot, that flush is skipped);
+//  - once a compaction has closed the handles, they are opened again whatever fails after that,
+//    on the file that then bears the box file's name, so a failed rename or directory flush
+//    does not leave the box unwritable;
 //  - the lock file is removed on close only when this backend holds the lock: a backend whose
 //    lock failed never removes the lock file of the process that holds it.
 

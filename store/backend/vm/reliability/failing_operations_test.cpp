@@ -148,14 +148,17 @@ TEST_F(FailingOperationsTest, ACompactionInterruptedAroundTheRenameLosesNothing)
     const char* name;
     io::Operation interruptAt;
     int occurrence;  // which occurrence of that operation within the compaction fails
+    const char* failure;  // the compaction's, "" for none
+    bool writable;        // whether the box takes writes afterwards
   };
   // The compaction's own operations, in order: flushing the new file, closing it, renaming it
-  // over the box file, flushing the directory, and re-opening the box file.
+  // over the box file, flushing the directory, and re-opening the box file. A directory that
+  // cannot be flushed is no failure: the rename is done.
   const Case cases[] = {
-      {"before the rename: flushing the compaction file", io::Operation::Sync, 1},
-      {"before the rename: the rename itself", io::Operation::Rename, 1},
-      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1},
-      {"after the rename: re-opening the box file", io::Operation::Open, 2},
+      {"before the rename: flushing the compaction file", io::Operation::Sync, 1, "injected failure", true},
+      {"before the rename: the rename itself", io::Operation::Rename, 1, "injected failure", true},
+      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1, "", true},
+      {"after the rename: re-opening the box file", io::Operation::Open, 2, "injected failure", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +177,11 @@ TEST_F(FailingOperationsTest, ACompactionInterruptedAroundTheRenameLosesNothing)
       });
       const std::string failure = failureOf(box.compact());
       io::setFaultHookForTesting({});
-      EXPECT_EQ(failure, "injected failure");
+      EXPECT_EQ(failure, c.failure);
+      if (c.writable) {
+        EXPECT_EQ(failureOf(box.write({std::make_shared<Frame>(Key("after"), Value(2))})), "");
+        memory = box.contents();
+      }
       box.close();
     }
     BoxDriver box(loop, registry, here.path(), "box");
