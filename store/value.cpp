@@ -78,20 +78,38 @@ ValueMap::ValueMap(std::initializer_list<std::pair<Value, Value>> entries) {
   for (const auto& [k, v] : entries) set(k, v);
 }
 
-void ValueMap::set(Value key, Value value) {
-  for (auto& entry : entries_) {
-    if (entry.first == key) {
-      entry.second = std::move(value);
-      return;
+std::size_t ValueMap::positionOf(const Value& key, std::size_t hash) const {
+  if (entries_.size() <= kScanUpTo) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) return i;
     }
+    return entries_.size();
+  }
+  const auto [first, last] = index_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (entries_[it->second].first == key) return it->second;
+  }
+  return entries_.size();
+}
+
+void ValueMap::set(Value key, Value value) {
+  const std::size_t hash = entries_.size() >= kScanUpTo ? key.hash() : 0;
+  const std::size_t at = positionOf(key, hash);
+  if (at < entries_.size()) {
+    entries_[at].second = std::move(value);
+    return;
   }
   entries_.emplace_back(std::move(key), std::move(value));
+  if (entries_.size() == kScanUpTo + 1) {
+    index_.reserve(entries_.capacity());
+    for (std::size_t i = 0; i + 1 < entries_.size(); ++i) index_.emplace(entries_[i].first.hash(), i);
+  }
+  if (entries_.size() > kScanUpTo) index_.emplace(hash, entries_.size() - 1);
 }
 
 const Value* ValueMap::find(const Value& key) const {
-  for (const auto& entry : entries_)
-    if (entry.first == key) return &entry.second;
-  return nullptr;
+  const std::size_t at = positionOf(key, entries_.size() > kScanUpTo ? key.hash() : 0);
+  return at < entries_.size() ? &entries_[at].second : nullptr;
 }
 
 bool ValueMap::operator==(const ValueMap& other) const { return entries_ == other.entries_; }

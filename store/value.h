@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,13 +30,16 @@ class Value;
 using Bytes = std::vector<std::uint8_t>;
 
 // A map from value to value that keeps its entries in insertion order. Setting a key that is
-// present replaces its value in place.
+// present replaces its value in place. Lookups and `set` take constant time on average (beyond a
+// few entries the keys' positions are indexed by hash), so building or reading a map of n
+// entries takes time linear in n.
 class ValueMap {
  public:
   ValueMap() = default;
   ValueMap(std::initializer_list<std::pair<Value, Value>> entries);
 
   void set(Value key, Value value);
+  void reserve(std::size_t entries) { entries_.reserve(entries); }
   // The value under `key`, or nullptr.
   const Value* find(const Value& key) const;
   // Defined after Value: clang needs Value complete to instantiate the vector's members.
@@ -48,7 +52,15 @@ class ValueMap {
   bool operator==(const ValueMap& other) const;
 
  private:
+  // Up to this many entries a lookup compares every key; beyond, it goes through the index.
+  static constexpr std::size_t kScanUpTo = 8;
+
+  // The key's position, or size() when absent; `hash` is the key's hash once the map is indexed.
+  std::size_t positionOf(const Value& key, std::size_t hash) const;
+
   std::vector<std::pair<Value, Value>> entries_;
+  // Each key's hash to its position in entries_, once there are more than kScanUpTo entries.
+  std::unordered_multimap<std::size_t, std::size_t> index_;
 };
 
 class Value {
