@@ -39,7 +39,7 @@ class ValueMap {
   ValueMap(std::initializer_list<std::pair<Value, Value>> entries);
 
   void set(Value key, Value value);
-  void reserve(std::size_t entries) { entries_.reserve(entries); }
+  void reserve(std::size_t entries);
   // The value under `key`, or nullptr.
   const Value* find(const Value& key) const;
   // Defined after Value: clang needs Value complete to instantiate the vector's members.
@@ -163,6 +163,7 @@ class Value {
       v_;
 };
 
+inline void ValueMap::reserve(std::size_t entries) { entries_.reserve(entries); }
 inline std::size_t ValueMap::size() const noexcept { return entries_.size(); }
 inline bool ValueMap::empty() const noexcept { return entries_.empty(); }
 inline std::vector<std::pair<Value, Value>>::const_iterator ValueMap::begin() const noexcept { return entries_.begin(); }

@@ -36,11 +36,6 @@ FrameHelper::Loaded FrameHelper::loadFrames(std::span<const std::uint8_t> bytes,
 
 std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                           TypeRegistry& registry) {
-  // The ordered index is built once the last frame is in, on every way out.
-  struct EndLoad {
-    Keystore& keystore;
-    ~EndLoad() { keystore.endLoad(); }
-  } endLoad{keystore};
   const Loaded loaded = loadFrames(bytes, 0, keystore, registry);
   return loaded.consumed == bytes.size() ? -1 : static_cast<std::int64_t>(loaded.consumed);
 }

@@ -13,7 +13,7 @@ namespace tessel {
 class FrameHelper {
  public:
   // Loads every frame of `bytes` into `keystore` without change notification, each frame
-  // positioned at its offset in `bytes`, and ends the keystore's load. Returns -1 when every
+  // positioned at its offset in `bytes`. Returns -1 when every
   // byte belonged to a good frame, else the position of the first frame that is cut off or
   // fails its checksum (the end of the good data). A frame whose checksum holds but whose
   // contents do not decode raises, with the frames before it already loaded.
@@ -29,7 +29,7 @@ class FrameHelper {
     bool damaged = false;
   };
   // Loads (Keystore::load) the whole frames at the start of `bytes`, which starts at offset
-  // `base` of the file; the caller ends the keystore's load. Decoding errors raise as above.
+  // `base` of the file. Decoding errors raise as above.
   static Loaded loadFrames(std::span<const std::uint8_t> bytes, std::int64_t base, Keystore& keystore,
                            TypeRegistry& registry);
 

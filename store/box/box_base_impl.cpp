@@ -9,6 +9,8 @@ namespace tessel {
 namespace {
 
 constexpr const char* kBoxClosed = "Box has already been closed.";
+constexpr const char* kKeyNotStorable =
+    "Cannot store the key: keys are integers from 0 to 4294967295 or strings of at most 255 UTF-8 bytes.";
 
 }  // namespace
 
@@ -34,9 +36,10 @@ std::size_t BoxBaseImpl::length() const {
 async::Future<void> BoxBaseImpl::initialize() { return backend_->initialize(store_, keystore_); }
 
 async::Future<void> BoxBaseImpl::put(Key key, Value value) {
-  std::vector<std::pair<Key, Value>> entries;
-  entries.emplace_back(std::move(key), std::move(value));
-  return putAll(std::move(entries));
+  if (!key.isStorable()) return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(kKeyNotStorable)));
+  std::vector<FramePtr> frames;
+  frames.push_back(std::make_shared<Frame>(std::move(key), std::move(value)));
+  return _writeFrames(std::move(frames));
 }
 
 async::Future<void> BoxBaseImpl::putAll(std::vector<std::pair<Key, Value>> entries) {
@@ -44,8 +47,7 @@ async::Future<void> BoxBaseImpl::putAll(std::vector<std::pair<Key, Value>> entri
   // by the encoder after the batch is already in memory.
   for (const auto& [key, value] : entries) {
     if (!key.isStorable()) {
-      return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(
-          "Cannot store the key: keys are integers from 0 to 4294967295 or strings of at most 255 UTF-8 bytes.")));
+      return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(kKeyNotStorable)));
     }
   }
   std::vector<FramePtr> frames;
@@ -86,7 +88,12 @@ async::Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
     throw;
   }
   keystore_.commitTransaction();
-  co_await performCompactionIfNeeded();
+  // Asked here rather than through performCompactionIfNeeded, which would make a completed
+  // future for every write that does not compact.
+  if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) {
+    const async::Future<void> compaction = compact();
+    co_await compaction;
+  }
 }
 
 async::Future<void> BoxBaseImpl::performCompactionIfNeeded() {

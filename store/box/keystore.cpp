@@ -13,14 +13,14 @@ bool KeyTransaction::adds(const Key& key) const { return std::find(added.begin()
 Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> notifier)
     : notifier_(std::move(notifier)), comparator_(comparator), index_(comparator) {}
 
-FramePtr Keystore::store(const Key& key, const FramePtr& frame) {
-  index_.insert(key, frame);
+FramePtr Keystore::store(const Key&, const FramePtr& frame) {
+  orderStale_ = true;
   return byKey_.assign(frame);
 }
 
 FramePtr Keystore::remove(const Key& key) {
   FramePtr previous = byKey_.erase(key);
-  if (previous) index_.delete_(key);
+  if (previous) orderStale_ = true;
   return previous;
 }
 
@@ -32,14 +32,13 @@ FramePtr Keystore::insert(FramePtr frame, bool notify) {
 }
 
 void Keystore::load(FramePtr frame) {
-  const FramePtr previous = frame->deleted ? byKey_.erase(frame->key) : byKey_.assign(frame);
+  const FramePtr previous = frame->deleted ? remove(frame->key) : store(frame->key, frame);
   if (previous) ++deletedEntries_;
-  loading_ = true;
 }
 
-void Keystore::endLoad() {
-  if (!loading_) return;
-  loading_ = false;
+void Keystore::ensureOrder() const {
+  if (!orderStale_) return;
+  orderStale_ = false;
   std::vector<const FramePtr*> live;
   live.reserve(byKey_.size());
   byKey_.forEach([&live](const FramePtr& frame) { live.push_back(&frame); });
@@ -141,6 +140,7 @@ void Keystore::cancelTransaction() {
 }
 
 std::vector<FramePtr> Keystore::frames() const {
+  ensureOrder();
   std::vector<FramePtr> result;
   result.reserve(index_.length());
   for (const auto& node : index_) result.push_back(node.value());
@@ -174,10 +174,10 @@ std::vector<FramePtr> Keystore::writtenFrames() const {
   for (auto& [key, frame] : after) settled.emplace(key, frame);
 
   std::vector<FramePtr> result;
-  result.reserve(index_.length());
-  for (const auto& node : index_) {
-    if (!settled.contains(node.key())) result.push_back(node.value());
-  }
+  result.reserve(byKey_.size());
+  byKey_.forEach([&](const FramePtr& frame) {
+    if (!settled.contains(frame->key)) result.push_back(frame);
+  });
   for (const auto& [key, frame] : settled) {
     if (frame) result.push_back(frame);
   }

@@ -54,11 +54,6 @@ async::Future<Bytes> FrameIoHelper::readFile(const std::string& path) {
 
 async::Future<std::int64_t> FrameIoHelper::framesFromFile(const std::string& path, Keystore& keystore,
                                                             TypeRegistry& registry) {
-  // The ordered index is built once the last frame is in, on every way out.
-  struct EndLoad {
-    Keystore& keystore;
-    ~EndLoad() { keystore.endLoad(); }
-  } endLoad{keystore};
 
   auto source = std::make_shared<ChunkSource>(chunkBytes_);
   // The start of a frame the last chunk cut off, and the file offset where it begins.

@@ -82,7 +82,6 @@ async::Future<void> MemoryBackend::initialize(TypeRegistry&, Keystore& keystore)
     raise(stored.initializeFailure);
     // Copies, as a file backend would decode fresh frames.
     for (const FramePtr& frame : stored.log) keystore.load(std::make_shared<Frame>(*frame));
-    keystore.endLoad();
   });
 }
 
