@@ -73,18 +73,19 @@ TEST_F(BoxFileTest, ACompactionRequestedBehindAFailingWriteKeepsTheKeysLastWritt
 // they still complete one by one in request order, and when that write fails every batch in it
 // fails and is taken back, newest changes included.
 TEST_F(BoxFileTest, BatchesRequestedTogetherShareOneWriteAndFailTogether) {
-  auto box = open("box");
-  async::runUntil(loop, box->putAll({{"a", 1}, {"b", 1}}));
   std::atomic<int> writes{0};
   std::atomic<bool> failing{false};
-  struct Unhook {
-    ~Unhook() { io::setFaultHookForTesting({}); }
-  } unhook;
-  io::setFaultHookForTesting([&](io::Operation op) {
-    if (op != io::Operation::Write) return;
-    ++writes;
-    if (failing) throw std::runtime_error("disk full");
-  });
+  auto environment = std::make_shared<Environment>(Environment::Options{
+      .faults = [&](io::Operation op, const std::string&) {
+        if (op != io::Operation::Write) return;
+        ++writes;
+        if (failing) throw std::runtime_error("disk full");
+      }});
+  TesselImpl store([environment] { return std::make_shared<BackendManager>(BackendManager::select(environment)); });
+  store.init(dir.path());
+  auto box = async::runUntil(loop, store.openBox("box"));
+  async::runUntil(loop, box->putAll({{"a", 1}, {"b", 1}}));
+  writes = 0;
   const auto requestInOrder = [this](std::vector<async::Future<void>> batches, std::vector<std::string>* outcomes) {
     for (const async::Future<void>& batch : batches) {
       batch.subscribe(loop.ref(), [outcomes](const async::Future<void>& done) {
@@ -116,7 +117,7 @@ TEST_F(BoxFileTest, BatchesRequestedTogetherShareOneWriteAndFailTogether) {
   EXPECT_EQ(box->get("d", "absent"), Value("absent"));
 
   async::runUntil(loop, box->put("e", 1));
-  closeAll();
+  async::runUntil(loop, store.close());
   box = open("box");
   EXPECT_EQ(box->length(), 3u);
   EXPECT_EQ(box->get("a"), Value(3));

@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "async/offload.h"
 #include "store/backend/vm/read_write_sync.h"
 #include "store/binary/binary_writer_impl.h"
 #include "store/errors.h"
 #include "store/io/buffered_file_reader.h"
 #include "store/io/buffered_file_writer.h"
+#include "store/box/keystore.h"
 #include "store/io/file.h"
 #include "store/io/frame_io_helper.h"
 
@@ -38,6 +38,8 @@ struct Group {
 }  // namespace
 
 struct StorageBackendVm::State {
+  explicit State(std::shared_ptr<Environment> env) : environment(std::move(env)), frameReader(*environment) {}
+  std::shared_ptr<Environment> environment;
   std::string boxPath;
   std::string lockPath;
   io::File readRaf;
@@ -59,48 +61,47 @@ namespace {
 using State = StorageBackendVm::State;
 using async::Future;
 
-void printLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // Lambdas handed to the offload pool from inside coroutines capture only pointers and numbers:
 // their captures then need no destruction, whatever the compiler does with the temporaries of a
 // co_await expression.
 
 // Flushes the directory of a file after a rename in it, so that the rename survives a power
 // loss. Best effort: a file system that cannot flush a directory has still renamed the file.
-void flushDirectoryBestEffort(const std::string& file) {
+void flushDirectoryBestEffort(const Environment& environment, const std::string& file) {
   try {
-    io::syncDirectory(io::parentDirectory(file));
+    environment.syncDirectory(io::parentDirectory(file));
   } catch (...) {
     // Nothing to undo: the rename is done.
   }
 }
 
 Future<void> openHandles(State* s) {
-  return async::offload([s] {
-    s->readRaf = io::File::open(s->boxPath, io::File::Mode::Read);
-    s->writeRaf = io::File::open(s->boxPath, io::File::Mode::Append);
+  return s->environment->run([s] {
+    s->readRaf = s->environment->open(s->boxPath, io::File::Mode::Read);
+    s->writeRaf = s->environment->open(s->boxPath, io::File::Mode::Append);
     s->writeOffset = s->writeRaf.size();
     s->cutBackPending = false;
   });
 }
 
 Future<void> lockTask(State* st) {
-  return async::offload([st] {
-    if (!st->lockRaf.isHeld()) st->lockRaf = io::FileLock::acquire(st->lockPath);
+  return st->environment->run([st] {
+    if (!st->lockRaf.isHeld()) st->lockRaf = st->environment->acquireLock(st->lockPath);
   });
 }
 
 Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   State* st = s.get();
   co_await lockTask(st);
-  const std::int64_t damagedAt = co_await st->frameReader.framesFromFile(st->boxPath, *keystore, *st->registry);
+  // The backend fills the keystore; the frame reader only decodes.
+  FrameIoHelper::FrameSink intoKeystore = [keystore](std::vector<FramePtr>& frames) {
+    for (FramePtr& frame : frames) keystore->load(std::move(frame));
+  };
+  const async::Future<std::int64_t> loading = st->frameReader.framesFromFile(st->boxPath, *st->registry, std::move(intoKeystore));
+  const std::int64_t damagedAt = co_await loading;
   if (damagedAt != -1) {
-    printLine("Recovering corrupted box.");
-    co_await async::offload([st, damagedAt] {
+    st->environment->console("Recovering corrupted box.");
+    co_await st->environment->run([st, damagedAt] {
       st->writeRaf.truncate(damagedAt);
       st->writeOffset = damagedAt;
     });
@@ -118,7 +119,7 @@ Future<void> groupWriteTask(std::shared_ptr<State> s, std::shared_ptr<Group> gro
   const std::size_t size = bytes.size();
   std::exception_ptr failure;
   try {
-    co_await async::offload([st, data, size] {
+    co_await st->environment->run([st, data, size] {
       if (st->cutBackPending) {
         st->writeRaf.truncate(st->writeOffset);
         st->cutBackPending = false;
@@ -177,10 +178,10 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
   const std::string* target = &compactionPath;
   io::File compactionFile;
   io::File* out = &compactionFile;
-  co_await async::offload([st] { st->readRaf.seek(0); });
-  BufferedFileReader reader(st->readRaf);
-  co_await async::offload([out, target] { *out = io::File::open(*target, io::File::Mode::WriteTruncate); });
-  BufferedFileWriter writer(compactionFile);
+  co_await st->environment->run([st] { st->readRaf.seek(0); });
+  BufferedFileReader reader(*st->environment, st->readRaf);
+  co_await st->environment->run([st, out, target] { *out = st->environment->open(*target, io::File::Mode::WriteTruncate); });
+  BufferedFileWriter writer(*st->environment, compactionFile);
 
   std::vector<FramePtr> sorted = liveFrames();
   std::stable_sort(sorted.begin(), sorted.end(), [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
@@ -189,12 +190,12 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
   try {
     co_await copyLiveFrames(sorted, reader, writer);
     // The new box file must be on the disk before it replaces the old one.
-    co_await async::offload([out] { out->sync(); });
+    co_await st->environment->run([out] { out->sync(); });
   } catch (...) {
     copyError = std::current_exception();
   }
   if (copyError) {
-    co_await async::offload([out] {
+    co_await st->environment->run([out] {
       try {
         out->close();
       } catch (...) {
@@ -203,14 +204,14 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
     });
     std::rethrow_exception(copyError);
   }
-  co_await async::offload([out] { out->close(); });
+  co_await st->environment->run([out] { out->close(); });
 
   // From here on the handles are closed; whatever fails, they are opened again on the file that
   // then has the box file's name (the new one once the rename happened, else the old one), so
   // that the box stays writable.
   std::exception_ptr replaceError;
   try {
-    co_await async::offload([st, target] {
+    co_await st->environment->run([st, target] {
       // A handle is let go of even when its close reports an error; the copy is complete, so
       // the replacement goes ahead.
       for (io::File* handle : {&st->readRaf, &st->writeRaf}) {
@@ -219,8 +220,8 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
         } catch (...) {
         }
       }
-      io::renameReplacing(*target, st->boxPath);
-      flushDirectoryBestEffort(st->boxPath);
+      st->environment->renameReplacing(*target, st->boxPath);
+      flushDirectoryBestEffort(*st->environment, st->boxPath);
     });
   } catch (...) {
     replaceError = std::current_exception();
@@ -239,7 +240,7 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
 
 Future<void> closeTask(std::shared_ptr<State> s) {
   State* st = s.get();
-  co_await async::offload([st] {
+  co_await st->environment->run([st] {
     st->readRaf.close();
     st->writeRaf.close();
     st->lockRaf.releaseAndRemove();
@@ -248,7 +249,8 @@ Future<void> closeTask(std::shared_ptr<State> s) {
 
 }  // namespace
 
-StorageBackendVm::StorageBackendVm(std::string boxPath, std::string lockPath) : state_(std::make_shared<State>()) {
+StorageBackendVm::StorageBackendVm(std::string boxPath, std::string lockPath, std::shared_ptr<Environment> environment)
+    : state_(std::make_shared<State>(std::move(environment))) {
   state_->boxPath = std::move(boxPath);
   state_->lockPath = std::move(lockPath);
 }

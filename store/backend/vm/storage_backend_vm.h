@@ -3,7 +3,8 @@
 // damaged tail, appends write batches, compacts the box file and closes, holding the box's lock
 // file locked against other processes from `initialize` until `close`.
 //
-// Every file operation runs on the offload pool and completes on the loop that asked; writes,
+// Every file operation goes through the backend's Environment, runs on its workers and completes
+// on the loop that asked; writes,
 // compactions and the close run one at a time in request order through the backend's
 // ReadWriteSync. The tasks keep the backend's state alive, so a backend dropped while tasks are
 // still queued does not pull the files out from under them.
@@ -34,12 +35,15 @@
 
 #include "async/future.h"
 #include "store/backend/storage_backend.h"
+#include "store/io/environment.h"
 
 namespace tessel {
 
 class StorageBackendVm final : public StorageBackend {
  public:
-  StorageBackendVm(std::string boxPath, std::string lockPath);
+  // Every file operation goes through `environment` and runs on its workers.
+  StorageBackendVm(std::string boxPath, std::string lockPath,
+                   std::shared_ptr<Environment> environment = Environment::standard());
   ~StorageBackendVm() override;
 
   StorageBackendVm(const StorageBackendVm&) = delete;
@@ -57,7 +61,8 @@ class StorageBackendVm final : public StorageBackend {
   const std::string& path() const override;
 
   // Takes the lock unless held already (failing at once when another holder has it), loads the box file into
-  // `keystore` and cuts off a damaged tail ("Recovering corrupted box." on standard output).
+  // `keystore` and cuts off a damaged tail ("Recovering corrupted box." to the environment's
+  // console).
   async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
 
   // Encodes the batch now and appends it with the next write. On success each frame has its

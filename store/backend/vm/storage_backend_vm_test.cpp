@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,7 +40,7 @@ class StorageBackendVmTest : public ::testing::Test {
   // A backend opened and initialised on the box file, loading into `keystore`.
   std::unique_ptr<StorageBackendVm> openBackend(Keystore& keystore) {
     io::File::open(boxPath(), io::File::Mode::Append).close();
-    auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
+    auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath(), environment);
     runUntil(loop, backend->open());
     runUntil(loop, backend->initialize(registry, keystore));
     return backend;
@@ -63,6 +64,17 @@ class StorageBackendVmTest : public ::testing::Test {
   async::EventLoop loop;
   io::TestDirectory dir;
   TypeRegistryImpl registry;
+  // The backend's console lines, and a switch that makes every write fail.
+  std::vector<std::string> console;
+  std::atomic<bool> writesFail{false};
+  std::shared_ptr<Environment> environment = std::make_shared<Environment>(Environment::Options{
+      .faults =
+          [this](io::Operation op, const std::string&) {
+            if (writesFail && op == io::Operation::Write) {
+              throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
+            }
+          },
+      .console = [this](std::string_view line) { console.emplace_back(line); }});
 };
 
 TEST_F(StorageBackendVmTest, BatchesAreAppendedWithOffsetsAndReloadedAfterClose) {
@@ -114,9 +126,9 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     writeBytes(bytes);
 
     Keystore keystore;
-    testing::internal::CaptureStdout();
+    console.clear();
     auto backend = openBackend(keystore);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Recovering corrupted box.\n");
+    EXPECT_EQ(console, std::vector<std::string>{"Recovering corrupted box."});
     EXPECT_EQ(fileSize(), goodEnd);
     EXPECT_EQ(backend->writeOffset(), goodEnd);
     EXPECT_EQ(keystore.length(), c.goodFrames);
@@ -126,9 +138,9 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     EXPECT_EQ(next[0]->offset, goodEnd);
     runUntil(loop, backend->close());
     Keystore reloaded;
-    testing::internal::CaptureStdout();
+    console.clear();
     auto again = openBackend(reloaded);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(console.empty());
     EXPECT_EQ(reloaded.length(), c.goodFrames + 1);
     EXPECT_TRUE(reloaded.containsKey(9));
     runUntil(loop, again->close());
@@ -260,12 +272,10 @@ TEST_F(StorageBackendVmTest, AFailedAppendIsCutBackAndLeavesTheOffsetsAlone) {
   runUntil(loop, backend->writeFrames(first));
   const std::int64_t end = backend->writeOffset();
 
-  io::setFaultHookForTesting([](io::Operation op) {
-    if (op == io::Operation::Write) throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
-  });
+  writesFail = true;
   std::vector<FramePtr> failing = {put(2, std::string(100, 'x'))};
   EXPECT_THROW(runUntil(loop, backend->writeFrames(failing)), std::system_error);
-  io::setFaultHookForTesting({});
+  writesFail = false;
   EXPECT_EQ(failing[0]->offset, -1);
   EXPECT_EQ(backend->writeOffset(), end);
   EXPECT_EQ(fileSize(), end) << "the torn bytes of the failed batch were not cut off";

@@ -34,22 +34,24 @@ std::string failureOf(const std::exception_ptr& failure) {
 
 namespace {
 
-async::Future<void> openWithManager(std::unique_ptr<StorageBackend>* backend, std::string name, std::string dir) {
-  const async::Future<std::unique_ptr<StorageBackend>> opening = BackendManager::select().open(name, dir);
+async::Future<void> openWithManager(std::unique_ptr<StorageBackend>* backend, std::shared_ptr<Environment> environment,
+                                    std::string name, std::string dir) {
+  const async::Future<std::unique_ptr<StorageBackend>> opening = BackendManager::select(environment).open(name, dir);
   *backend = co_await opening;
 }
 
 }  // namespace
 
-BoxDriver::BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name)
-    : loop_(loop), registry_(registry), dir_(std::move(dir)), name_(std::move(name)) {}
+BoxDriver::BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name,
+                     std::shared_ptr<Environment> environment)
+    : loop_(loop), registry_(registry), dir_(std::move(dir)), name_(std::move(name)), environment_(std::move(environment)) {}
 
 BoxDriver::~BoxDriver() = default;
 
 void BoxDriver::open() {
   // Opened by the manager as a box is: lock first, then the clean-up of the box's files.
   std::unique_ptr<StorageBackend> opened;
-  async::runUntil(loop_, openWithManager(&opened, name_, dir_));
+  async::runUntil(loop_, openWithManager(&opened, environment_, name_, dir_));
   std::unique_ptr<StorageBackendVm> backend(static_cast<StorageBackendVm*>(opened.release()));
   auto keystore = std::make_unique<Keystore>();
   try {

@@ -15,6 +15,7 @@
 #include "async/future.h"
 #include "store/backend/vm/storage_backend_vm.h"
 #include "store/box/keystore.h"
+#include "store/io/environment.h"
 #include "store/registry/type_registry_impl.h"
 
 namespace tessel {
@@ -36,7 +37,9 @@ std::string failureOf(const std::exception_ptr& failure);
 
 class BoxDriver {
  public:
-  BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name);
+  // The box's files are opened through `environment`, and every file operation goes through it.
+  BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name,
+            std::shared_ptr<Environment> environment = Environment::standard());
   ~BoxDriver();
 
   // Settles the box file, opens the backend and loads it. Throws what the open throws.
@@ -63,6 +66,7 @@ class BoxDriver {
   TypeRegistry& registry_;
   std::string dir_;
   std::string name_;
+  std::shared_ptr<Environment> environment_;
   std::unique_ptr<Keystore> keystore_;
   std::unique_ptr<StorageBackendVm> backend_;
 };

@@ -22,19 +22,6 @@ class InjectedFailure : public std::runtime_error {
   InjectedFailure() : std::runtime_error("injected failure") {}
 };
 
-// Fails the n-th write of any file, counting from 1.
-class FailNthWrite {
- public:
-  explicit FailNthWrite(int n) {
-    io::setFaultHookForTesting([this, n](io::Operation op) {
-      if (op == io::Operation::Write && ++writes_ == n) throw InjectedFailure();
-    });
-  }
-  ~FailNthWrite() { io::setFaultHookForTesting({}); }
-
- private:
-  std::atomic<int> writes_{0};
-};
 
 FramePtr put(Key key, Value value) { return std::make_shared<Frame>(std::move(key), std::move(value)); }
 
@@ -52,8 +39,10 @@ class CompactionInFlightTest : public ::testing::Test {
   // The box file as a fresh open would load it, without taking the box's lock.
   Contents fileContents(const std::string& path) {
     const Bytes bytes = io::readWholeFile(path);
+    std::vector<FramePtr> frames;
+    EXPECT_EQ(FrameHelper::framesFromBytes(bytes, registry, frames), -1) << "the box file has a damaged tail";
     Keystore keystore;
-    EXPECT_EQ(FrameHelper::framesFromBytes(bytes, keystore, registry), -1) << "the box file has a damaged tail";
+    for (const FramePtr& frame : frames) keystore.load(frame);
     return contentsOf(keystore);
   }
 
@@ -76,7 +65,17 @@ TEST_F(CompactionInFlightTest, MemoryAndFileAgreeAfterEachCompaction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     io::TestDirectory dir;
-    BoxDriver box(loop, registry, dir.path(), "box");
+    // Fails the write of the box file that the case names (counting from 1), once armed.
+    std::atomic<bool> armed{false};
+    std::atomic<int> boxFileWrites{0};
+    const int failingWrite = c.failingBeforeRequest ? 1 : 2;
+    auto environment = std::make_shared<Environment>(Environment::Options{
+        .faults = [&](io::Operation op, const std::string& path) {
+          if (armed && op == io::Operation::Write && path.ends_with(".tessel") && ++boxFileWrites == failingWrite) {
+            throw InjectedFailure();
+          }
+        }});
+    BoxDriver box(loop, registry, dir.path(), "box", environment);
     box.open();
     for (FramePtr frame : {put("k", "old"), put("x", 1), put("x", 2)}) ASSERT_EQ(failureOf(box.write({frame})), "");
 
@@ -85,9 +84,7 @@ TEST_F(CompactionInFlightTest, MemoryAndFileAgreeAfterEachCompaction) {
     async::Future<void> succeeded;
     async::Future<void> compacted;
     {
-      // The compaction writes its file once, so the failing batch's write is the first or the
-      // third of all writes.
-      FailNthWrite plan(c.failingBeforeRequest ? 1 : 3);
+      armed = true;
       if (c.failingBeforeRequest) {
         failed = box.startWrite({failing});
         compacted = box.startCompact();
@@ -101,6 +98,7 @@ TEST_F(CompactionInFlightTest, MemoryAndFileAgreeAfterEachCompaction) {
       EXPECT_EQ(outcome(loop, compacted), "");
       EXPECT_EQ(outcome(loop, succeeded), "");
       loop.runUntilIdle();
+      armed = false;
     }
     const Contents expected = {{"'k", Value("old")}, {"'x", Value(2)}, {"'y", Value(3)}};
     EXPECT_EQ(box.contents(), expected);
