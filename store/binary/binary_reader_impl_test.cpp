@@ -22,6 +22,12 @@ std::atomic<bool> gCounting{false};
 std::atomic<std::size_t> gAllocated{0};
 }  // namespace
 
+// GCC cannot tell that these replace the global pair, and takes the free() below for one that
+// does not match a new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   if (gCounting) gAllocated += size;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -29,6 +35,9 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace tessel {
 namespace {
