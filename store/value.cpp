@@ -78,23 +78,82 @@ ValueMap::ValueMap(std::initializer_list<std::pair<Value, Value>> entries) {
   for (const auto& [k, v] : entries) set(k, v);
 }
 
-void ValueMap::set(Value key, Value value) {
-  for (auto& entry : entries_) {
-    if (entry.first == key) {
-      entry.second = std::move(value);
-      return;
+std::size_t ValueMap::positionOf(const Value& key, std::size_t hash) const {
+  if (entries_.size() <= kScanUpTo) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) return i;
     }
+    return entries_.size();
+  }
+  const auto [first, last] = index_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (entries_[it->second].first == key) return it->second;
+  }
+  return entries_.size();
+}
+
+void ValueMap::set(Value key, Value value) {
+  const std::size_t hash = entries_.size() >= kScanUpTo ? key.hash() : 0;
+  const std::size_t at = positionOf(key, hash);
+  if (at < entries_.size()) {
+    entries_[at].second = std::move(value);
+    return;
   }
   entries_.emplace_back(std::move(key), std::move(value));
+  if (entries_.size() == kScanUpTo + 1) {
+    index_.reserve(entries_.capacity());
+    for (std::size_t i = 0; i + 1 < entries_.size(); ++i) index_.emplace(entries_[i].first.hash(), i);
+  }
+  if (entries_.size() > kScanUpTo) index_.emplace(hash, entries_.size() - 1);
 }
 
 const Value* ValueMap::find(const Value& key) const {
-  for (const auto& entry : entries_)
-    if (entry.first == key) return &entry.second;
-  return nullptr;
+  const std::size_t at = positionOf(key, entries_.size() > kScanUpTo ? key.hash() : 0);
+  return at < entries_.size() ? &entries_[at].second : nullptr;
 }
 
 bool ValueMap::operator==(const ValueMap& other) const { return entries_ == other.entries_; }
+
+namespace {
+// Set while a destructor takes nested values apart, so that the values it destroys do not start
+// over on their own.
+thread_local bool tDismantling = false;
+}  // namespace
+
+bool Value::ownsNested() const noexcept {
+  if (const auto* list = std::get_if<index(Kind::List)>(&v_)) return *list && list->use_count() == 1;
+  if (const auto* map = std::get_if<index(Kind::Map)>(&v_)) return *map && map->use_count() == 1;
+  return false;
+}
+
+void Value::releaseNested(std::vector<Value>& pending) noexcept {
+  // Only the sole owner gets here (ownsNested), so changing the shared elements is safe: nobody
+  // else can see them.
+  const auto take = [&pending](const Value& element) {
+    if (element.ownsNested()) pending.push_back(std::move(const_cast<Value&>(element)));
+  };
+  if (auto* list = std::get_if<index(Kind::List)>(&v_)) {
+    for (const Value& element : **list) take(element);
+  } else if (auto* map = std::get_if<index(Kind::Map)>(&v_)) {
+    for (const auto& [key, value] : **map) {
+      take(key);
+      take(value);
+    }
+  }
+}
+
+Value::~Value() {
+  if (tDismantling || !ownsNested()) return;
+  tDismantling = true;
+  std::vector<Value> pending;
+  releaseNested(pending);
+  while (!pending.empty()) {
+    Value last = std::move(pending.back());
+    pending.pop_back();
+    last.releaseNested(pending);
+  }
+  tDismantling = false;
+}
 
 Value::Value(std::shared_ptr<Object> object) {
   if (object) v_.emplace<index(Kind::Object)>(std::move(object));

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,13 +30,16 @@ class Value;
 using Bytes = std::vector<std::uint8_t>;
 
 // A map from value to value that keeps its entries in insertion order. Setting a key that is
-// present replaces its value in place.
+// present replaces its value in place. Lookups and `set` take constant time on average (beyond a
+// few entries the keys' positions are indexed by hash), so building or reading a map of n
+// entries takes time linear in n.
 class ValueMap {
  public:
   ValueMap() = default;
   ValueMap(std::initializer_list<std::pair<Value, Value>> entries);
 
   void set(Value key, Value value);
+  void reserve(std::size_t entries);
   // The value under `key`, or nullptr.
   const Value* find(const Value& key) const;
   // Defined after Value: clang needs Value complete to instantiate the vector's members.
@@ -48,7 +52,15 @@ class ValueMap {
   bool operator==(const ValueMap& other) const;
 
  private:
+  // Up to this many entries a lookup compares every key; beyond, it goes through the index.
+  static constexpr std::size_t kScanUpTo = 8;
+
+  // The key's position, or size() when absent; `hash` is the key's hash once the map is indexed.
+  std::size_t positionOf(const Value& key, std::size_t hash) const;
+
   std::vector<std::pair<Value, Value>> entries_;
+  // Each key's hash to its position in entries_, once there are more than kScanUpTo entries.
+  std::unordered_multimap<std::size_t, std::size_t> index_;
 };
 
 class Value {
@@ -85,6 +97,14 @@ class Value {
   Value(const char* v) : v_(std::string(v)) {}                        // NOLINT
   Value(std::shared_ptr<Object> object);                              // NOLINT: null gives null
   Value(std::shared_ptr<TesselList> list);                            // NOLINT: null gives null
+
+  // Lists and maps that nest very deep are taken apart without recursion: no depth a program can
+  // build exhausts the stack here.
+  ~Value();
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
 
   static Value bytes(Bytes v);
   static Value intList(std::vector<std::int64_t> v);
@@ -130,6 +150,11 @@ class Value {
   std::size_t hash() const noexcept;
 
  private:
+  // Whether this is a list or map that no other value shares.
+  bool ownsNested() const noexcept;
+  // Moves the lists and maps inside this one that nothing else shares to `pending`.
+  void releaseNested(std::vector<Value>& pending) noexcept;
+
   std::variant<std::monostate, std::int64_t, double, bool, std::string,
                std::shared_ptr<const Bytes>, std::shared_ptr<const std::vector<std::int64_t>>,
                std::shared_ptr<const std::vector<double>>, std::shared_ptr<const std::vector<bool>>,
@@ -138,6 +163,7 @@ class Value {
       v_;
 };
 
+inline void ValueMap::reserve(std::size_t entries) { entries_.reserve(entries); }
 inline std::size_t ValueMap::size() const noexcept { return entries_.size(); }
 inline bool ValueMap::empty() const noexcept { return entries_.empty(); }
 inline std::vector<std::pair<Value, Value>>::const_iterator ValueMap::begin() const noexcept { return entries_.begin(); }

@@ -5,6 +5,7 @@
 // (writes, compaction, close) run one at a time in the order they were requested, and complete
 // in that order.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ class TypeRegistry;
 
 class StorageBackend {
  public:
+  // The frames a compaction keeps, asked for when the compaction runs (not when it is
+  // requested): for each key, its newest frame that has reached the stored data. Batches queued
+  // behind the compaction, and batches whose write failed, are not part of it.
+  using LiveFrames = std::function<std::vector<FramePtr>()>;
+
   virtual ~StorageBackend() = default;
 
   // Where the box lives (the box file's path, for a file backend).
@@ -28,13 +34,15 @@ class StorageBackend {
   virtual async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) = 0;
 
   // Appends the batch. On success every frame carries its length and offset; on failure nothing
-  // of the batch counts as written.
+  // of the batch counts as written. A batch the backend can tell at once it cannot store gives a
+  // future that has already failed, and nothing of it is queued.
   virtual async::Future<void> writeFrames(std::vector<FramePtr> frames) = 0;
 
   virtual bool supportsCompaction() const = 0;
 
-  // Rewrites the stored data from the given current frames, after every earlier task.
-  virtual async::Future<void> compact(std::vector<FramePtr> frames) = 0;
+  // Rewrites the stored data from the frames `liveFrames` answers once every earlier task has
+  // finished.
+  virtual async::Future<void> compact(LiveFrames liveFrames) = 0;
 
   // Releases the box's files and lock, after every earlier task.
   virtual async::Future<void> close() = 0;

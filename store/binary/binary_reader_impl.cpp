@@ -129,27 +129,54 @@ std::vector<bool> BinaryReaderImpl::readBoolList() {
   return list;
 }
 
-// The readers below check element by element, so a huge stored count cannot make them reserve
-// more than the bytes that are really there could describe.
+// The readers below check element by element as they go. What they reserve up front for a
+// stored count takes no more memory than the bytes that remain, less what the lists and maps
+// they are inside have reserved already: those reservations wait for the same bytes. A crafted
+// count therefore never reserves more than the input is long, at all levels of nesting together;
+// a list longer than its reservation grows as it is read, element by element, each of which the
+// input really holds.
+std::size_t BinaryReaderImpl::reserveFor(std::uint32_t count, std::size_t elementSize) {
+  const std::size_t available = availableBytes();
+  const std::size_t room = available > reserved_ ? (available - reserved_) / elementSize : 0;
+  const std::size_t reserve = std::min<std::size_t>(count, room);
+  reserved_ += reserve * elementSize;
+  return reserve;
+}
+
+namespace {
+// Gives a reservation back once its list or map is complete (or its read failed).
+struct Reservation {
+  std::size_t& reserved;
+  std::size_t amount;
+  std::size_t elementSize;
+  ~Reservation() { reserved -= amount * elementSize; }
+};
+}  // namespace
+
 std::vector<std::string> BinaryReaderImpl::readStringList() {
   const std::uint32_t count = readUint32();
+  const Reservation reservation{reserved_, reserveFor(count, sizeof(std::string)), sizeof(std::string)};
   std::vector<std::string> list;
-  list.reserve(std::min<std::size_t>(count, availableBytes() / 4));
+  list.reserve(reservation.amount);
   for (std::uint32_t i = 0; i < count; ++i) list.push_back(readString());
   return list;
 }
 
 std::vector<Value> BinaryReaderImpl::readList() {
   const std::uint32_t count = readUint32();
+  const Reservation reservation{reserved_, reserveFor(count, sizeof(Value)), sizeof(Value)};
   std::vector<Value> list;
-  list.reserve(std::min<std::size_t>(count, availableBytes()));
+  list.reserve(reservation.amount);
   for (std::uint32_t i = 0; i < count; ++i) list.push_back(read());
   return list;
 }
 
 ValueMap BinaryReaderImpl::readMap() {
   const std::uint32_t count = readUint32();
+  constexpr std::size_t kEntrySize = sizeof(std::pair<Value, Value>);
+  const Reservation reservation{reserved_, reserveFor(count, kEntrySize), kEntrySize};
   ValueMap map;
+  map.reserve(reservation.amount);
   for (std::uint32_t i = 0; i < count; ++i) {
     Value key = read();
     Value value = read();
@@ -164,8 +191,9 @@ std::shared_ptr<TesselList> BinaryReaderImpl::readTesselList() {
   _requireBytes(nameLength);
   std::string boxName;
   for (std::uint8_t i = 0; i < nameLength; ++i) utf8::append(boxName, buffer_[offset_++]);
+  const Reservation reservation{reserved_, reserveFor(count, sizeof(Key)), sizeof(Key)};
   std::vector<Key> keys;
-  keys.reserve(std::min<std::size_t>(count, availableBytes() / 2));
+  keys.reserve(reservation.amount);
   for (std::uint32_t i = 0; i < count; ++i) keys.push_back(readKey());
   return std::make_shared<TesselListImpl>(registry_, std::move(boxName), std::move(keys));
 }

@@ -59,8 +59,6 @@ class BinaryReaderImpl final : public BinaryReader {
   FramePtr readFrame(std::int64_t frameOffset);
 
  private:
-  static constexpr std::size_t kMaxNesting = 512;
-
   void _requireBytes(std::size_t n) const;
   void _limitAvailableBytes(std::size_t n);
   void _resetLimit();
@@ -68,6 +66,9 @@ class BinaryReaderImpl final : public BinaryReader {
   double takeDouble() noexcept;
   std::int64_t takeInt();
   std::string takeString(std::size_t byteCount);
+  // How many of `count` elements of `elementSize` bytes in memory to reserve room for; counted in
+  // reserved_ until the caller's Reservation gives it back.
+  std::size_t reserveFor(std::uint32_t count, std::size_t elementSize);
 
   const std::uint8_t* buffer_;
   std::size_t bufferLength_;
@@ -76,6 +77,8 @@ class BinaryReaderImpl final : public BinaryReader {
   std::size_t offset_ = 0;
   // How many values `read` is inside of; bounded by kMaxNesting.
   std::size_t depth_ = 0;
+  // Bytes of memory reserved by the lists and maps being read, for elements still to come.
+  std::size_t reserved_ = 0;
 };
 
 }  // namespace tessel

@@ -2,15 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <new>
 
 #include "store/binary/binary_writer_impl.h"
 #include "store/binary/hex_for_tests.h"
 #include "store/errors.h"
 #include "store/object/tessel_list.h"
 #include "store/registry/type_registry_impl.h"
+
+// Every allocation of this test program passes here, so that a test can add up what a read
+// allocates.
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<std::size_t> gAllocated{0};
+}  // namespace
+
+// GCC cannot tell that these replace the global pair, and takes the free() below for one that
+// does not match a new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  if (gCounting) gAllocated += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace tessel {
 namespace {
@@ -151,6 +178,76 @@ TEST(BinaryReaderImpl, RepeatedMapKeyKeepsItsFirstPlaceAndLastValue) {
   ASSERT_EQ(map.asMap().size(), 2u);
   EXPECT_EQ(map.asMap().entries()[0], std::make_pair(Value("a"), Value(true)));
   EXPECT_EQ(map.asMap().entries()[1], std::make_pair(Value("b"), Value(2)));
+}
+
+TEST(BinaryReaderImpl, ManyMapKeysKeepTheirFirstPlaceAndLastValue) {
+  // Beyond a few entries the keys are found through an index; the order and the replacement in
+  // place must be the same as for a handful.
+  for (std::uint32_t entries : {3u, 9u, 200000u}) {
+    SCOPED_TRACE(entries);
+    Bytes data = {11, 0, 0, 0, 0};
+    const std::uint32_t count = entries + 2;
+    for (int i = 0; i < 4; ++i) data[1 + i] = static_cast<std::uint8_t>(count >> (8 * i));
+    TypeRegistryImpl registry;
+    BinaryWriterImpl writer(registry);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      writer.write(Value(static_cast<long long>(i)));
+      writer.write(Value(false));
+    }
+    // The first key again, then a key equal to the last one as a value (-0.0 and 0.0 too).
+    writer.write(Value(0));
+    writer.write(Value(true));
+    writer.write(Value(static_cast<long long>(entries - 1)));
+    writer.write(Value("last"));
+    data.insert(data.end(), writer.toBytes().begin(), writer.toBytes().end());
+    const ValueMap map = decode(data, registry).asMap();
+    ASSERT_EQ(map.size(), entries);
+    EXPECT_EQ(map.entries().front(), std::make_pair(Value(0), Value(true)));
+    EXPECT_EQ(map.entries().back(), std::make_pair(Value(static_cast<long long>(entries - 1)), Value("last")));
+    EXPECT_EQ(*map.find(Value(1)), Value(false));
+    EXPECT_EQ(map.find(Value(1.0)), nullptr) << "an integer key is not a real key";
+  }
+  ValueMap zeros;
+  for (int i = 0; i < 20; ++i) zeros.set(Value(static_cast<double>(i)), i);
+  zeros.set(Value(-0.0), "negative zero");
+  EXPECT_EQ(zeros.size(), 20u);
+  EXPECT_EQ(*zeros.find(Value(0.0)), Value("negative zero"));
+}
+
+TEST(BinaryReaderImpl, StoredCountsReserveNoMoreThanTheBytesCanFill) {
+  // Containers inside one another, each claiming 4294967295 elements, followed by filler up to
+  // 64 KiB: the read fails at the end of the bytes, and whatever it allocated on the way, at
+  // every level together, is in proportion to the bytes (a few dozen bytes of memory per byte
+  // read), not to the counts (reserving for what each level claims would take gigabytes).
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> level;  // repeated
+    std::vector<std::uint8_t> innermost;
+  } cases[] = {
+      {"lists", {10, 0xFF, 0xFF, 0xFF, 0xFF}, {10, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"maps", {11, 0xFF, 0xFF, 0xFF, 0xFF}, {11, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"lists of strings", {10, 0xFF, 0xFF, 0xFF, 0xFF}, {9, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"lists of entries", {10, 0xFF, 0xFF, 0xFF, 0xFF}, {12, 0xFF, 0xFF, 0xFF, 0xFF, 0}},
+  };
+  constexpr std::size_t kBytes = 64 * 1024;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes data;
+    for (int i = 0; i < 400; ++i) data.insert(data.end(), c.level.begin(), c.level.end());
+    data.insert(data.end(), c.innermost.begin(), c.innermost.end());
+    data.resize(kBytes, 0);
+    TypeRegistryImpl registry;
+    BinaryReaderImpl reader(data.data(), data.size(), registry);
+    gAllocated = 0;
+    gCounting = true;
+    try {
+      reader.read();
+      ADD_FAILURE() << "read";
+    } catch (const RangeError&) {
+    }
+    gCounting = false;
+    EXPECT_LE(gAllocated.load(), 160 * kBytes);
+  }
 }
 
 TEST(BinaryReaderImpl, StoredTesselListKeepsNameAndKeysUnresolved) {

@@ -149,7 +149,21 @@ void BinaryWriterImpl::writeTesselList(const TesselList& list) {
   for (const Key& key : list.keys()) writeKey(key);
 }
 
+void BinaryWriterImpl::rewind(std::size_t size) noexcept {
+  if (size < offset_) offset_ = size;
+  depth_ = 0;
+}
+
 void BinaryWriterImpl::write(const Value& value) {
+  if (depth_ >= kMaxNesting) {
+    throw ArgumentError("Cannot write values nested deeper than " + std::to_string(kMaxNesting) +
+                        " levels: they could not be read back.");
+  }
+  struct Nesting {
+    std::size_t& depth;
+    explicit Nesting(std::size_t& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(depth_);
   switch (value.kind()) {
     case Value::Kind::Null: writeByte(tags::kNull); return;
     case Value::Kind::Int:

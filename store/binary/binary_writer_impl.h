@@ -44,7 +44,8 @@ class BinaryWriterImpl final : public BinaryWriter {
   void writeTesselList(const TesselList& list) override;
 
   // The tag is chosen by the value's kind, so the kind a list was created with decides: an
-  // empty list of integers is tag 6, a list of values holding only integers is tag 10.
+  // empty list of integers is tag 6, a list of values holding only integers is tag 10. Values
+  // nested deeper than kMaxNesting levels raise ArgumentError: no reader would take them back.
   void write(const Value& value) override;
 
   // Kind 0 and the integer as uint32, or kind 1, the UTF-8 byte count as one byte and the
@@ -59,7 +60,12 @@ class BinaryWriterImpl final : public BinaryWriter {
 
   // The bytes written so far, without copying; valid until the next write.
   std::span<const std::uint8_t> toBytes() const noexcept { return {buffer_.get(), offset_}; }
+  std::size_t size() const noexcept { return offset_; }
   std::size_t capacity() const noexcept { return capacity_; }
+
+  // Drops everything after the first `size` bytes, such as the partial frame a failed write
+  // left behind, so that the writer can go on from there.
+  void rewind(std::size_t size) noexcept;
 
  private:
   void _reserveBytes(std::size_t count);
@@ -75,6 +81,8 @@ class BinaryWriterImpl final : public BinaryWriter {
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_;
   std::size_t offset_ = 0;
+  // How many values `write` is inside of.
+  std::size_t depth_ = 0;
 };
 
 }  // namespace tessel

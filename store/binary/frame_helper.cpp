@@ -16,7 +16,7 @@ std::uint32_t FrameHelper::announcedLength(std::span<const std::uint8_t> bytes) 
 }
 
 FrameHelper::Loaded FrameHelper::loadFrames(std::span<const std::uint8_t> bytes, std::int64_t base,
-                                            Keystore& keystore, TypeRegistry& registry) {
+                                            TypeRegistry& registry, std::vector<FramePtr>& frames) {
   BinaryReaderImpl reader(bytes.data(), bytes.size(), registry);
   Loaded loaded;
   while (reader.availableBytes() >= 4) {
@@ -28,20 +28,15 @@ FrameHelper::Loaded FrameHelper::loadFrames(std::span<const std::uint8_t> bytes,
       loaded.damaged = true;
       break;
     }
-    keystore.load(std::move(frame));
+    frames.push_back(std::move(frame));
     loaded.consumed = reader.usedBytes();
   }
   return loaded;
 }
 
-std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, Keystore& keystore,
-                                          TypeRegistry& registry) {
-  // The ordered index is built once the last frame is in, on every way out.
-  struct EndLoad {
-    Keystore& keystore;
-    ~EndLoad() { keystore.endLoad(); }
-  } endLoad{keystore};
-  const Loaded loaded = loadFrames(bytes, 0, keystore, registry);
+std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, TypeRegistry& registry,
+                                          std::vector<FramePtr>& frames) {
+  const Loaded loaded = loadFrames(bytes, 0, registry, frames);
   return loaded.consumed == bytes.size() ? -1 : static_cast<std::int64_t>(loaded.consumed);
 }
 

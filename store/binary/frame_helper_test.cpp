@@ -4,6 +4,7 @@
 
 #include "store/binary/binary_writer_impl.h"
 #include "store/binary/hex_for_tests.h"
+#include "store/box/keystore.h"
 #include "store/crypto/crc32.h"
 #include "store/errors.h"
 #include "store/registry/type_registry_impl.h"
@@ -23,7 +24,20 @@ class FrameHelperTest : public ::testing::Test {
     }
     return Bytes(writer.toBytes().begin(), writer.toBytes().end());
   }
-  std::int64_t load(const Bytes& bytes) { return FrameHelper::framesFromBytes(bytes, keystore, registry); }
+  std::int64_t load(const Bytes& bytes) { return loadInto(keystore, bytes); }
+  // Decodes into `target` as the backend does: every frame decoded goes in, also those before a
+  // frame that raises.
+  std::int64_t loadInto(Keystore& target, const Bytes& bytes) {
+    std::vector<FramePtr> frames;
+    struct Fill {
+      Keystore& target;
+      std::vector<FramePtr>& frames;
+      ~Fill() {
+        for (const FramePtr& frame : frames) target.load(frame);
+      }
+    } fill{target, frames};
+    return FrameHelper::framesFromBytes(bytes, registry, frames);
+  }
 
   TypeRegistryImpl registry;
   Keystore keystore;
@@ -71,7 +85,7 @@ TEST_F(FrameHelperTest, StopsAtTheFirstFrameThatIsNotGood) {
   };
   for (const auto& c : cases) {
     Keystore fresh;
-    EXPECT_EQ(FrameHelper::framesFromBytes(c.bytes, fresh, registry), c.result) << c.what;
+    EXPECT_EQ(loadInto(fresh, c.bytes), c.result) << c.what;
     EXPECT_EQ(fresh.length(), 1u) << c.what;
     EXPECT_TRUE(fresh.containsKey(1)) << c.what;
   }

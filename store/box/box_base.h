@@ -35,8 +35,9 @@ class BoxBase {
   // The number of keys.
   virtual std::size_t length() const = 0;
 
-  // Store one value, or several in the order given. A key that cannot be stored fails the
-  // completion with ArgumentError before anything changes.
+  // Store one value, or several in the order given. A key or value that cannot be stored (a key
+  // out of range, text that is not UTF-8, values nested deeper than a reader takes back) fails
+  // the completion before anything changes.
   virtual async::Future<void> put(Key key, Value value) = 0;
   virtual async::Future<void> putAll(std::vector<std::pair<Key, Value>> entries) = 0;
 

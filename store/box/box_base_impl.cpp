@@ -9,6 +9,8 @@ namespace tessel {
 namespace {
 
 constexpr const char* kBoxClosed = "Box has already been closed.";
+constexpr const char* kKeyNotStorable =
+    "Cannot store the key: keys are integers from 0 to 4294967295 or strings of at most 255 UTF-8 bytes.";
 
 }  // namespace
 
@@ -34,9 +36,10 @@ std::size_t BoxBaseImpl::length() const {
 async::Future<void> BoxBaseImpl::initialize() { return backend_->initialize(store_, keystore_); }
 
 async::Future<void> BoxBaseImpl::put(Key key, Value value) {
-  std::vector<std::pair<Key, Value>> entries;
-  entries.emplace_back(std::move(key), std::move(value));
-  return putAll(std::move(entries));
+  if (!key.isStorable()) return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(kKeyNotStorable)));
+  std::vector<FramePtr> frames;
+  frames.push_back(std::make_shared<Frame>(std::move(key), std::move(value)));
+  return _writeFrames(std::move(frames));
 }
 
 async::Future<void> BoxBaseImpl::putAll(std::vector<std::pair<Key, Value>> entries) {
@@ -44,8 +47,7 @@ async::Future<void> BoxBaseImpl::putAll(std::vector<std::pair<Key, Value>> entri
   // by the encoder after the batch is already in memory.
   for (const auto& [key, value] : entries) {
     if (!key.isStorable()) {
-      return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(
-          "Cannot store the key: keys are integers from 0 to 4294967295 or strings of at most 255 UTF-8 bytes.")));
+      return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(kKeyNotStorable)));
     }
   }
   std::vector<FramePtr> frames;
@@ -71,15 +73,27 @@ async::Future<void> BoxBaseImpl::deleteAll(std::vector<Key> keys) {
 async::Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
   auto self = shared_from_this();
   checkOpen();
-  if (!keystore_.beginTransaction(frames)) co_return;
+  if (frames.empty()) co_return;
+  // The backend takes the batch first: one it cannot store is refused before memory changes.
+  const async::Future<void> written = backend_->writeFrames(frames);
+  if (written.hasError()) std::rethrow_exception(written.error());
+  if (!keystore_.beginTransaction(frames)) {
+    co_await written;
+    co_return;
+  }
   try {
-    co_await backend_->writeFrames(std::move(frames));
+    co_await written;
   } catch (...) {
     keystore_.cancelTransaction();
     throw;
   }
   keystore_.commitTransaction();
-  co_await performCompactionIfNeeded();
+  // Asked here rather than through performCompactionIfNeeded, which would make a completed
+  // future for every write that does not compact.
+  if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) {
+    const async::Future<void> compaction = compact();
+    co_await compaction;
+  }
 }
 
 async::Future<void> BoxBaseImpl::performCompactionIfNeeded() {
@@ -91,7 +105,11 @@ async::Future<void> BoxBaseImpl::compact() {
   auto self = shared_from_this();
   checkOpen();
   if (!backend_->supportsCompaction() || keystore_.deletedEntries() == 0) co_return;
-  co_await backend_->compact(keystore_.frames());
+  // What to keep is settled when the compaction runs: batches queued before it may still fail,
+  // and batches queued after it may still be unwritten.
+  // Named, not awaited inline: GCC 12 mishandles temporaries that live across a co_await.
+  const async::Future<void> compaction = backend_->compact([this] { return keystore_.writtenFrames(); });
+  co_await compaction;
   keystore_.resetDeletedEntries();
 }
 

@@ -13,14 +13,14 @@ bool KeyTransaction::adds(const Key& key) const { return std::find(added.begin()
 Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> notifier)
     : notifier_(std::move(notifier)), comparator_(comparator), index_(comparator) {}
 
-FramePtr Keystore::store(const Key& key, const FramePtr& frame) {
-  index_.insert(key, frame);
+FramePtr Keystore::store(const Key&, const FramePtr& frame) {
+  orderStale_ = true;
   return byKey_.assign(frame);
 }
 
 FramePtr Keystore::remove(const Key& key) {
   FramePtr previous = byKey_.erase(key);
-  if (previous) index_.delete_(key);
+  if (previous) orderStale_ = true;
   return previous;
 }
 
@@ -32,14 +32,13 @@ FramePtr Keystore::insert(FramePtr frame, bool notify) {
 }
 
 void Keystore::load(FramePtr frame) {
-  const FramePtr previous = frame->deleted ? byKey_.erase(frame->key) : byKey_.assign(frame);
+  const FramePtr previous = frame->deleted ? remove(frame->key) : store(frame->key, frame);
   if (previous) ++deletedEntries_;
-  loading_ = true;
 }
 
-void Keystore::endLoad() {
-  if (!loading_) return;
-  loading_ = false;
+void Keystore::ensureOrder() const {
+  if (!orderStale_) return;
+  orderStale_ = false;
   std::vector<const FramePtr*> live;
   live.reserve(byKey_.size());
   byKey_.forEach([&live](const FramePtr& frame) { live.push_back(&frame); });
@@ -77,6 +76,7 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     if (previous && firstTouch) transaction.deleted.emplace(frame->key, std::move(previous));
   }
   if (transaction.added.empty() && transaction.deleted.empty()) return false;
+  transaction.probe = frames.front();
   transactions_.push_back(std::move(transaction));
   return true;
 }
@@ -140,9 +140,47 @@ void Keystore::cancelTransaction() {
 }
 
 std::vector<FramePtr> Keystore::frames() const {
+  ensureOrder();
   std::vector<FramePtr> result;
   result.reserve(index_.length());
   for (const auto& node : index_) result.push_back(node.value());
+  return result;
+}
+
+std::vector<FramePtr> Keystore::writtenFrames() const {
+  if (transactions_.empty()) return frames();
+  // Walking the pending batches from the newest back, `after` holds each key's state after the
+  // batch being looked at (nullptr: absent); the first written batch that touched a key settles it.
+  std::unordered_map<Key, FramePtr, KeyHash> after;
+  std::unordered_map<Key, FramePtr, KeyHash> settled;
+  const auto visit = [&](const KeyTransaction& batch, const Key& key) {
+    if (settled.contains(key)) return;
+    auto state = after.find(key);
+    if (state == after.end()) {
+      const FramePtr* current = byKey_.find(key);
+      state = after.emplace(key, current ? *current : nullptr).first;
+    }
+    if (batch.written()) {
+      settled.emplace(key, state->second);
+      return;
+    }
+    const auto before = batch.deleted.find(key);
+    state->second = before != batch.deleted.end() ? before->second : nullptr;
+  };
+  for (auto batch = transactions_.rbegin(); batch != transactions_.rend(); ++batch) {
+    for (const auto& [key, frame] : batch->deleted) visit(*batch, key);
+    for (const Key& key : batch->added) visit(*batch, key);
+  }
+  for (auto& [key, frame] : after) settled.emplace(key, frame);
+
+  std::vector<FramePtr> result;
+  result.reserve(byKey_.size());
+  byKey_.forEach([&](const FramePtr& frame) {
+    if (!settled.contains(frame->key)) result.push_back(frame);
+  });
+  for (const auto& [key, frame] : settled) {
+    if (frame) result.push_back(frame);
+  }
   return result;
 }
 

@@ -10,11 +10,13 @@
 //
 // Contract:
 //  - Only one thread touches a keystore.
-//  - A box file is loaded with `load` for each frame, oldest first, then `endLoad` once: the
-//    result is that of inserting each frame with notify false, but the ordered index is built
-//    once at the end from one sort of the live keys, instead of one search per frame. Between
-//    the two only lookups by key and `length` are current. Afterwards the index changes only
-//    through `beginTransaction` and `cancelTransaction` (or `insert`).
+//  - A box file is loaded with `load` for each frame, oldest first: the result is that of
+//    inserting each frame with notify false. Afterwards the index changes only through
+//    `beginTransaction` and `cancelTransaction` (or `insert`).
+//  - The key order (the skip list) is brought up to date only when it is asked for (`frames`):
+//    then from one sort of the live keys, instead of one search and one random level per change.
+//    Nothing on the write path needs the order, and a box that is only read and written by key
+//    never pays for it; a compaction, which asks for it, copies the whole box anyway.
 //  - `commitTransaction` and `cancelTransaction` are called once per batch for which
 //    `beginTransaction` answered true, in the order of the batches' writes: the oldest pending
 //    batch is always the one whose write has just completed. Calling either with nothing
@@ -46,8 +48,12 @@ struct KeyTransaction {
   // Per key, the frame to bring back should the batch be taken back: the frame that was current
   // before the batch first touched the key.
   std::unordered_map<Key, FramePtr, KeyHash> deleted;
+  // A frame of the batch. The backend gives every frame of a batch its offset once the batch is
+  // in the file, so this tells whether the write has succeeded before the box has heard of it.
+  FramePtr probe;
 
   bool adds(const Key& key) const;
+  bool written() const noexcept { return probe && probe->offset != -1; }
 };
 
 class Keystore {
@@ -70,7 +76,6 @@ class Keystore {
   FramePtr insert(FramePtr frame, bool notify = true);
   // Loading a box file (see the contract above); nothing is published.
   void load(FramePtr frame);
-  void endLoad();
 
   // Applies a batch to the index now and records it as pending. False (and nothing is
   // recorded) when the batch neither stored a key nor replaced or removed a frame.
@@ -88,6 +93,12 @@ class Keystore {
 
   // The current frames in key order.
   std::vector<FramePtr> frames() const;
+  // For every key, its newest frame that is in the box file, in no particular order: what a
+  // compaction must keep. Where a pending batch has changed a key, that is the state after the
+  // newest of its batches whose write has succeeded (whether or not it was committed yet), or,
+  // when none has, the state before the oldest of them. A key whose newest written state is a
+  // removal has no frame here.
+  std::vector<FramePtr> writtenFrames() const;
 
   ChangeNotifier& notifier() noexcept { return *notifier_; }
 
@@ -100,15 +111,17 @@ class Keystore {
   // Both structures change together, only through these two.
   FramePtr store(const Key& key, const FramePtr& frame);
   FramePtr remove(const Key& key);
+  // Rebuilds the key order of the index from the hash table when a change made it stale.
+  void ensureOrder() const;
 
   std::unique_ptr<ChangeNotifier> notifier_;
   KeyComparator comparator_;
-  Index index_;
+  mutable Index index_;
   FrameTable byKey_;
   std::deque<KeyTransaction> transactions_;
   std::size_t deletedEntries_ = 0;
-  // Set by `load` until `endLoad` rebuilds the ordered index.
-  bool loading_ = false;
+  // Set by every change until `ensureOrder` rebuilds the ordered index.
+  mutable bool orderStale_ = false;
 };
 
 }  // namespace tessel

@@ -83,7 +83,6 @@ TEST(Keystore, LoadingMatchesInsertingFrameByFrame) {
       inserted.insert(frame, false);
       loaded.load(frame);
     }
-    loaded.endLoad();
     EXPECT_EQ(contentOf(loaded), contentOf(inserted));
     EXPECT_EQ(loaded.length(), inserted.length());
     EXPECT_EQ(loaded.deletedEntries(), inserted.deletedEntries());

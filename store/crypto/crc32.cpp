@@ -1,33 +1,24 @@
 #include "store/crypto/crc32.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace tessel {
 
-namespace {
-
-constexpr std::uint32_t kPolynomial = 0xEDB88320u;
-
-constexpr std::array<std::uint32_t, 256> makeTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1u) ? (c >> 1) ^ kPolynomial : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-
-constexpr std::array<std::uint32_t, 256> kTable = makeTable();
-
-}  // namespace
-
 std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length) noexcept {
-  std::uint32_t crc = 0xFFFFFFFFu;
+  // zlib's crc32 is this very CRC, computed several bytes per step; it takes at most a uInt of
+  // bytes per call.
+  uLong crc = crc32(0L, Z_NULL, 0);
   const std::uint8_t* p = bytes + offset;
-  const std::uint8_t* const end = p + length;
-  for (; p != end; ++p) crc = kTable[(crc ^ *p) & 0xFFu] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  while (length > 0) {
+    const std::size_t piece = std::min<std::size_t>(length, std::numeric_limits<uInt>::max());
+    crc = crc32(crc, p, static_cast<uInt>(piece));
+    p += piece;
+    length -= piece;
+  }
+  return static_cast<std::uint32_t>(crc);
 }
 
 }  // namespace tessel

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tessel {
 namespace {
@@ -25,6 +28,32 @@ TEST(Crc32, KnownValues) {
       {"xx123456789yy", 2, 9, 0xCBF43926u},
   };
   for (const auto& c : cases) EXPECT_EQ(crcOf(c.text, c.offset, c.length), c.expected) << c.text;
+}
+
+// The definition: a 256-entry table (entry i is i run through eight reflected shift-and-xor
+// steps of the polynomial), one lookup per byte.
+std::uint32_t referenceCrc(const std::uint8_t* p, std::size_t length) {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    table[i] = c;
+  }
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < length; ++i) crc = table[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+TEST(Crc32, AgreesWithTheTableDefinitionAtEveryLengthAndAlignment) {
+  std::mt19937 random(3);
+  std::vector<std::uint8_t> bytes(5000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  for (std::size_t offset : {0u, 1u, 3u, 7u}) {
+    for (std::size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u, 255u, 1000u, 4096u, 4993u}) {
+      EXPECT_EQ(Crc32::compute(bytes.data(), offset, length), referenceCrc(bytes.data() + offset, length))
+          << offset << "+" << length;
+    }
+  }
 }
 
 TEST(Crc32, EveryBitOfTheInputMatters) {

@@ -4,6 +4,8 @@
 #include "store/box/keystore.h"
 #include "store/fuzz/fuzz_support.h"
 
+#include <vector>
+
 using namespace tessel;
 
 namespace {
@@ -19,7 +21,9 @@ Bytes imageOf(const Keystore& keystore) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Keystore keystore;
   std::int64_t end = 0;
-  if (!fuzz::decodes([&] { end = FrameHelper::framesFromBytes({data, size}, keystore, fuzz::registry()); })) return 0;
+  std::vector<FramePtr> frames;
+  if (!fuzz::decodes([&] { end = FrameHelper::framesFromBytes({data, size}, fuzz::registry(), frames); })) return 0;
+  for (const FramePtr& frame : frames) keystore.load(frame);
   if (end < -1 || end > static_cast<std::int64_t>(size)) std::abort();
   for (const FramePtr& frame : keystore.frames()) {
     // Every frame inserted lies wholly within the good data, where it was read.
@@ -30,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The live frames, written out as a compacted file, load back to the same image.
   const Bytes compacted = imageOf(keystore);
   Keystore reloaded;
-  if (FrameHelper::framesFromBytes(compacted, reloaded, fuzz::registry()) != -1) std::abort();
+  std::vector<FramePtr> again;
+  if (FrameHelper::framesFromBytes(compacted, fuzz::registry(), again) != -1) std::abort();
+  for (const FramePtr& frame : again) reloaded.load(frame);
   if (reloaded.length() != keystore.length()) std::abort();
   fuzz::requireSame(compacted, imageOf(reloaded), "frames");
   return 0;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "async/offload.h"
 
 namespace tessel {
 
-BufferedFileReader::BufferedFileReader(io::File& file, std::size_t bufferSize) : file_(&file), buffer_(bufferSize) {}
+BufferedFileReader::BufferedFileReader(const Environment& environment, io::File& file, std::size_t bufferSize)
+    : environment_(&environment), file_(&file), buffer_(bufferSize) {}
 
 async::Future<std::size_t> BufferedFileReader::loadBytes(std::size_t n) {
   const std::size_t unread = remaining();
@@ -24,7 +24,7 @@ async::Future<std::size_t> BufferedFileReader::loadBytes(std::size_t n) {
   io::File* file = file_;
   std::uint8_t* free = buffer_.data() + unread;
   const std::size_t room = buffer_.size() - unread;
-  const std::size_t read = co_await async::offload([file, free, room] { return file->read(free, room); });
+  const std::size_t read = co_await environment_->run([file, free, room] { return file->read(free, room); });
   bufferSize_ = unread + read;
   fileOffset_ += static_cast<std::int64_t>(read);
   co_return bufferSize_;

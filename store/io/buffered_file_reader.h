@@ -5,7 +5,8 @@
 // needs more than it holds. `loadBytes(n)` makes at least n unread bytes available when the file
 // has them, with one read request; `skip` and `view` consume bytes already loaded. The reader
 // reads from the handle's current position on; `offset()` is the file position of the next
-// unread byte, counting from where the reader started. The handle must outlive the reader, and
+// unread byte, counting from where the reader started. The environment and the handle must
+// outlive the reader, and
 // only one `loadBytes` may be outstanding at a time.
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <span>
 
 #include "async/future.h"
+#include "store/io/environment.h"
 #include "store/io/file.h"
 #include "store/value.h"
 
@@ -22,7 +24,8 @@ class BufferedFileReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 64000;
 
-  explicit BufferedFileReader(io::File& file, std::size_t bufferSize = kDefaultBufferSize);
+  // Reads run on the environment's workers.
+  BufferedFileReader(const Environment& environment, io::File& file, std::size_t bufferSize = kDefaultBufferSize);
 
   std::size_t remaining() const noexcept { return bufferSize_ - bufferOffset_; }
   std::int64_t offset() const noexcept { return fileOffset_ - static_cast<std::int64_t>(remaining()); }
@@ -37,6 +40,7 @@ class BufferedFileReader {
   std::span<const std::uint8_t> view(std::size_t n);
 
  private:
+  const Environment* environment_;
   io::File* file_;
   Bytes buffer_;
   std::size_t bufferSize_ = 0;

@@ -28,6 +28,7 @@ Bytes pattern(std::size_t n) {
 
 TEST(BufferedFileReader, LoadsSkipsAndGrowsExactlyAsAsked) {
   async::EventLoop loop;
+  Environment environment;
   io::TestDirectory dir;
   const std::string path = dir.file("f");
   const Bytes content = pattern(200000);
@@ -37,7 +38,7 @@ TEST(BufferedFileReader, LoadsSkipsAndGrowsExactlyAsAsked) {
     f.close();
   }
   io::File file = io::File::open(path, io::File::Mode::Read);
-  BufferedFileReader reader(file);
+  BufferedFileReader reader(environment, file);
   EXPECT_EQ(reader.capacity(), 64000u);
   EXPECT_EQ(wait(loop, reader.loadBytes(10)), 64000u) << "one read fills the whole buffer";
   EXPECT_EQ(reader.offset(), 0);
@@ -61,10 +62,11 @@ TEST(BufferedFileReader, LoadsSkipsAndGrowsExactlyAsAsked) {
 
 TEST(BufferedFileWriter, WritesBlocksOfAtLeast64000BytesAndTheRestOnFlush) {
   async::EventLoop loop;
+  Environment environment;
   io::TestDirectory dir;
   const std::string path = dir.file("f");
   io::File file = io::File::open(path, io::File::Mode::WriteTruncate);
-  BufferedFileWriter writer(file);
+  BufferedFileWriter writer(environment, file);
   const Bytes content = pattern(150000);
   std::size_t written = 0;
   const std::size_t chunks[] = {30000, 30000, 5000, 70000, 15000};

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "async/offload.h"
 
 namespace tessel {
 
@@ -14,7 +13,7 @@ async::Future<void> BufferedFileWriter::write(std::span<const std::uint8_t> byte
 
 async::Future<void> BufferedFileWriter::flush() {
   if (builder_.empty()) return async::Future<void>::ready();
-  return async::offload([file = file_, block = std::exchange(builder_, {})] { file->writeAll(block.data(), block.size()); });
+  return environment_->run([file = file_, block = std::exchange(builder_, {})] { file->writeAll(block.data(), block.size()); });
 }
 
 }  // namespace tessel

@@ -1,21 +1,9 @@
 #include "store/io/file.h"
 
 #include <filesystem>
-#include <memory>
-#include <mutex>
 
 namespace tessel::io {
 namespace {
-
-std::mutex& hookMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<const FaultHook>& hookSlot() {
-  static std::shared_ptr<const FaultHook> hook;
-  return hook;
-}
 
 std::filesystem::path toPath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -23,29 +11,13 @@ std::filesystem::path toPath(const std::string& utf8) {
 
 }  // namespace
 
-void setFaultHookForTesting(FaultHook hook) {
-  std::lock_guard lock(hookMutex());
-  hookSlot() = hook ? std::make_shared<const FaultHook>(std::move(hook)) : nullptr;
-}
-
-namespace detail {
-void beforeOperation(Operation operation) {
-  std::shared_ptr<const FaultHook> hook;
-  {
-    std::lock_guard lock(hookMutex());
-    hook = hookSlot();
-  }
-  if (hook) (*hook)(operation);
-}
-}  // namespace detail
-
-bool exists(const std::string& path) {
-  detail::beforeOperation(Operation::Exists);
+bool exists(const std::string& path, const FaultHook* faults) {
+  detail::check(faults, Operation::Exists, path);
   return std::filesystem::exists(toPath(path));
 }
 
-void createDirectories(const std::string& path) {
-  detail::beforeOperation(Operation::CreateDirectories);
+void createDirectories(const std::string& path, const FaultHook* faults) {
+  detail::check(faults, Operation::CreateDirectories, path);
   std::filesystem::create_directories(toPath(path));
 }
 
@@ -60,8 +32,8 @@ std::string parentDirectory(const std::string& path) {
   return path.substr(0, cut);
 }
 
-Bytes readWholeFile(const std::string& path) {
-  File file = File::open(path, File::Mode::Read);
+Bytes readWholeFile(const std::string& path, const FaultHook* faults) {
+  File file = File::open(path, File::Mode::Read, faults);
   Bytes bytes(static_cast<std::size_t>(file.size()));
   bytes.resize(file.read(bytes.data(), bytes.size()));
   file.close();
@@ -70,7 +42,7 @@ Bytes readWholeFile(const std::string& path) {
 
 void FileLock::releaseAndRemove() {
   if (!file_.isOpen()) return;
-  removeFile(file_.path());
+  removeFile(file_.path(), file_.faults_);
   file_.close();
 }
 

@@ -19,7 +19,7 @@
 
 namespace tessel::io {
 
-// The kinds of file operation, as seen by the fault hook below.
+// The kinds of file operation, as seen by a fault hook.
 enum class Operation {
   Open,
   Read,
@@ -37,17 +37,19 @@ enum class Operation {
   SyncDirectory,
 };
 
-// Test-only fault injection. When a hook is installed, every operation of this layer calls it
-// first (on whatever thread runs the operation); when the hook throws, the operation fails with
-// that exception instead of running. A failing Write still puts the first half of its bytes in
-// the file, as a disk that fills up mid-write does, so that callers' clean-up is exercised.
-// An empty hook removes it. The product never installs one.
-using FaultHook = std::function<void(Operation)>;
-void setFaultHookForTesting(FaultHook hook);
+// Fault injection for tests. Every operation given a hook calls it first, with the operation and
+// the path it concerns (for a rename, the file being moved), on whatever thread runs the
+// operation; when the hook throws, the operation fails with that exception instead of running.
+// A failing Write still puts the first half of its bytes in the file, as a disk that fills up
+// mid-write does, so that callers' clean-up is exercised. An open File keeps the hook it was
+// opened with, which must outlive it. The store reaches these through its Environment
+// (store/io/environment.h); without a hook (nullptr, or an empty one) nothing is injected.
+using FaultHook = std::function<void(Operation, const std::string& path)>;
 
 namespace detail {
-// Runs the fault hook, if any, for an operation about to start.
-void beforeOperation(Operation operation);
+inline void check(const FaultHook* faults, Operation operation, const std::string& path) {
+  if (faults != nullptr && *faults) (*faults)(operation, path);
+}
 }  // namespace detail
 
 // An open file handle. Move-only; the destructor closes a handle that is still open and ignores
@@ -61,7 +63,7 @@ class File {
   };
 
   File() = default;
-  static File open(const std::string& path, Mode mode);
+  static File open(const std::string& path, Mode mode, const FaultHook* faults = nullptr);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -92,25 +94,28 @@ class File {
 
  private:
   friend class FileLock;
-  File(std::intptr_t handle, std::string path, Mode mode) : handle_(handle), path_(std::move(path)), mode_(mode) {}
+  File(std::intptr_t handle, std::string path, Mode mode, const FaultHook* faults)
+      : handle_(handle), path_(std::move(path)), mode_(mode), faults_(faults) {}
+  void check(Operation operation) const { detail::check(faults_, operation, path_); }
   std::intptr_t handle_ = -1;
   std::string path_;
   Mode mode_ = Mode::Read;
+  const FaultHook* faults_ = nullptr;
 };
 
 // The whole content of a file, in one piece.
-Bytes readWholeFile(const std::string& path);
+Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr);
 
 // Moves `from` to `to`, replacing `to` when it exists.
-void renameReplacing(const std::string& from, const std::string& to);
+void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults = nullptr);
 
 // Flushes a directory's entries to stable storage, so that a rename inside it survives a power
 // loss.
-void syncDirectory(const std::string& path);
+void syncDirectory(const std::string& path, const FaultHook* faults = nullptr);
 
-void removeFile(const std::string& path);
-bool exists(const std::string& path);
-void createDirectories(const std::string& path);
+void removeFile(const std::string& path, const FaultHook* faults = nullptr);
+bool exists(const std::string& path, const FaultHook* faults = nullptr);
+void createDirectories(const std::string& path, const FaultHook* faults = nullptr);
 
 // The directory part of a path (everything before its last separator), or "." when it has none.
 std::string parentDirectory(const std::string& path);
@@ -128,7 +133,7 @@ std::string parentDirectory(const std::string& path);
 class FileLock {
  public:
   FileLock() = default;
-  static FileLock acquire(const std::string& path);
+  static FileLock acquire(const std::string& path, const FaultHook* faults = nullptr);
 
   bool isHeld() const noexcept { return file_.isOpen(); }
   void releaseAndRemove();

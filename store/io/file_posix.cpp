@@ -39,18 +39,18 @@ int openFlags(File::Mode mode) {
 
 }  // namespace
 
-File File::open(const std::string& path, Mode mode) {
-  detail::beforeOperation(Operation::Open);
+File File::open(const std::string& path, Mode mode, const FaultHook* faults) {
+  detail::check(faults, Operation::Open, path);
   int fd;
   do {
     fd = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail("cannot open", path);
-  return File(fd, path, mode);
+  return File(fd, path, mode, faults);
 }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)), mode_(other.mode_) {}
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)), mode_(other.mode_), faults_(other.faults_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -58,6 +58,7 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     path_ = std::move(other.path_);
     mode_ = other.mode_;
+    faults_ = other.faults_;
   }
   return *this;
 }
@@ -69,7 +70,7 @@ File::~File() {
 bool File::isOpen() const noexcept { return handle_ >= 0; }
 
 std::size_t File::read(std::uint8_t* data, std::size_t size) {
-  detail::beforeOperation(Operation::Read);
+  check(Operation::Read);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::read(static_cast<int>(handle_), data + done, size - done);
@@ -84,7 +85,7 @@ std::size_t File::read(std::uint8_t* data, std::size_t size) {
 }
 
 std::size_t File::readAt(std::int64_t offset, std::uint8_t* data, std::size_t size) {
-  detail::beforeOperation(Operation::Read);
+  check(Operation::Read);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pread(static_cast<int>(handle_), data + done, size - done, static_cast<off_t>(offset + done));
@@ -103,7 +104,7 @@ void File::writeAll(const std::uint8_t* data, std::size_t size) {
   std::size_t limit = size;
   std::exception_ptr injected;
   try {
-    detail::beforeOperation(Operation::Write);
+    check(Operation::Write);
   } catch (...) {
     injected = std::current_exception();
     limit = size / 2;
@@ -120,19 +121,19 @@ void File::writeAll(const std::uint8_t* data, std::size_t size) {
 }
 
 void File::seek(std::int64_t position) {
-  detail::beforeOperation(Operation::Seek);
+  check(Operation::Seek);
   if (::lseek(static_cast<int>(handle_), static_cast<off_t>(position), SEEK_SET) < 0) fail("cannot seek", path_);
 }
 
 std::int64_t File::size() {
-  detail::beforeOperation(Operation::Size);
+  check(Operation::Size);
   struct stat st {};
   if (::fstat(static_cast<int>(handle_), &st) != 0) fail("cannot stat", path_);
   return static_cast<std::int64_t>(st.st_size);
 }
 
 void File::truncate(std::int64_t length) {
-  detail::beforeOperation(Operation::Truncate);
+  check(Operation::Truncate);
   int rc;
   do {
     rc = ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length));
@@ -141,12 +142,12 @@ void File::truncate(std::int64_t length) {
 }
 
 void File::sync() {
-  detail::beforeOperation(Operation::Sync);
+  check(Operation::Sync);
   if (::fsync(static_cast<int>(handle_)) != 0) fail("cannot flush", path_);
 }
 
 void File::lockExclusive() {
-  detail::beforeOperation(Operation::Lock);
+  check(Operation::Lock);
   int rc;
   do {
     rc = ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB);
@@ -156,20 +157,20 @@ void File::lockExclusive() {
 
 void File::close() {
   if (!isOpen()) return;
-  detail::beforeOperation(Operation::Close);
+  check(Operation::Close);
   const int fd = static_cast<int>(std::exchange(handle_, -1));
   // The descriptor is gone after close() even when it reports an error; retrying could close
   // an unrelated descriptor that another thread just opened.
   if (::close(fd) != 0 && errno != EINTR) fail("cannot close", path_);
 }
 
-void renameReplacing(const std::string& from, const std::string& to) {
-  detail::beforeOperation(Operation::Rename);
+void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults) {
+  detail::check(faults, Operation::Rename, from);
   if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot rename", from + " to " + to);
 }
 
-void syncDirectory(const std::string& path) {
-  detail::beforeOperation(Operation::SyncDirectory);
+void syncDirectory(const std::string& path, const FaultHook* faults) {
+  detail::check(faults, Operation::SyncDirectory, path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) fail("cannot open directory", path);
   const int rc = ::fsync(fd);
@@ -178,14 +179,14 @@ void syncDirectory(const std::string& path) {
   if (rc != 0) throw std::system_error(error, std::generic_category(), "cannot flush directory " + path);
 }
 
-void removeFile(const std::string& path) {
-  detail::beforeOperation(Operation::Remove);
+void removeFile(const std::string& path, const FaultHook* faults) {
+  detail::check(faults, Operation::Remove, path);
   if (::unlink(path.c_str()) != 0) fail("cannot delete", path);
 }
 
-FileLock FileLock::acquire(const std::string& path) {
+FileLock FileLock::acquire(const std::string& path, const FaultHook* faults) {
   for (;;) {
-    File file = File::open(path, File::Mode::WriteTruncate);
+    File file = File::open(path, File::Mode::WriteTruncate, faults);
     file.lockExclusive();
     struct stat locked {};
     struct stat named {};

@@ -116,17 +116,24 @@ TEST(FileLock, ASecondHolderFailsAtOnceUntilReleased) {
 TEST(FaultHook, FailsChosenOperationsAndTearsWrites) {
   TestDirectory dir;
   const std::string path = dir.file("f");
-  File f = File::open(path, File::Mode::Append);
-  setFaultHookForTesting([](Operation op) {
-    if (op == Operation::Write) throw std::runtime_error("disk full");
-  });
+  bool failing = true;
+  std::vector<std::string> seen;
+  const FaultHook hook = [&](Operation op, const std::string& where) {
+    seen.push_back(where);
+    if (failing && op == Operation::Write) throw std::runtime_error("disk full");
+  };
+  File f = File::open(path, File::Mode::Append, &hook);
   const Bytes data = bytesOf("0123456789");
   EXPECT_THROW(f.writeAll(data.data(), data.size()), std::runtime_error);
-  setFaultHookForTesting({});
+  failing = false;
   EXPECT_EQ(f.size(), 5) << "a failing write puts half of its bytes in the file";
   f.writeAll(data.data(), 2);
   f.close();
   EXPECT_EQ(readText(path), "0123401");
+  EXPECT_EQ(seen, std::vector<std::string>(5, path)) << "open, write, size, write, close, each with its path";
+  File other = File::open(path, File::Mode::Read);
+  other.close();
+  EXPECT_EQ(seen.size(), 5u) << "a handle opened without the hook does not call it";
 }
 
 }  // namespace

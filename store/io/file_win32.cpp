@@ -39,8 +39,8 @@ constexpr DWORD kMaxChunk = 1u << 30;
 
 }  // namespace
 
-File File::open(const std::string& path, Mode mode) {
-  detail::beforeOperation(Operation::Open);
+File File::open(const std::string& path, Mode mode, const FaultHook* faults) {
+  detail::check(faults, Operation::Open, path);
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
@@ -58,11 +58,11 @@ File File::open(const std::string& path, Mode mode) {
   }
   HANDLE h = CreateFileW(wide(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail("cannot open", path);
-  return File(reinterpret_cast<std::intptr_t>(h), path, mode);
+  return File(reinterpret_cast<std::intptr_t>(h), path, mode, faults);
 }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)), mode_(other.mode_) {}
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)), mode_(other.mode_), faults_(other.faults_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -70,6 +70,7 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     path_ = std::move(other.path_);
     mode_ = other.mode_;
+    faults_ = other.faults_;
   }
   return *this;
 }
@@ -81,7 +82,7 @@ File::~File() {
 bool File::isOpen() const noexcept { return handle_ != -1; }
 
 std::size_t File::read(std::uint8_t* data, std::size_t size) {
-  detail::beforeOperation(Operation::Read);
+  check(Operation::Read);
   std::size_t done = 0;
   while (done < size) {
     DWORD n = 0;
@@ -102,7 +103,7 @@ void File::writeAll(const std::uint8_t* data, std::size_t size) {
   std::size_t limit = size;
   std::exception_ptr injected;
   try {
-    detail::beforeOperation(Operation::Write);
+    check(Operation::Write);
   } catch (...) {
     injected = std::current_exception();
     limit = size / 2;
@@ -122,21 +123,21 @@ void File::writeAll(const std::uint8_t* data, std::size_t size) {
 }
 
 void File::seek(std::int64_t position) {
-  detail::beforeOperation(Operation::Seek);
+  check(Operation::Seek);
   LARGE_INTEGER to{};
   to.QuadPart = position;
   if (!SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) fail("cannot seek", path_);
 }
 
 std::int64_t File::size() {
-  detail::beforeOperation(Operation::Size);
+  check(Operation::Size);
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(asHandle(handle_), &size)) fail("cannot get the size of", path_);
   return size.QuadPart;
 }
 
 void File::truncate(std::int64_t length) {
-  detail::beforeOperation(Operation::Truncate);
+  check(Operation::Truncate);
   LARGE_INTEGER to{};
   to.QuadPart = length;
   if (!SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN) || !SetEndOfFile(asHandle(handle_))) {
@@ -145,12 +146,12 @@ void File::truncate(std::int64_t length) {
 }
 
 void File::sync() {
-  detail::beforeOperation(Operation::Sync);
+  check(Operation::Sync);
   if (!FlushFileBuffers(asHandle(handle_))) fail("cannot flush", path_);
 }
 
 void File::lockExclusive() {
-  detail::beforeOperation(Operation::Lock);
+  check(Operation::Lock);
   OVERLAPPED whole{};
   if (!LockFileEx(asHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
     fail("cannot lock", path_);
@@ -159,13 +160,13 @@ void File::lockExclusive() {
 
 void File::close() {
   if (!isOpen()) return;
-  detail::beforeOperation(Operation::Close);
+  check(Operation::Close);
   HANDLE h = asHandle(std::exchange(handle_, -1));
   if (!CloseHandle(h)) fail("cannot close", path_);
 }
 
-void renameReplacing(const std::string& from, const std::string& to) {
-  detail::beforeOperation(Operation::Rename);
+void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults) {
+  detail::check(faults, Operation::Rename, from);
   // Write-through: the call returns only once the move is on the disk, which is what the
   // directory flush does on POSIX.
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -173,21 +174,21 @@ void renameReplacing(const std::string& from, const std::string& to) {
   }
 }
 
-void syncDirectory(const std::string&) {
+void syncDirectory(const std::string& path, const FaultHook* faults) {
   // Nothing to do on Windows: directory entries are not flushed through a handle there (opening
   // a directory for FlushFileBuffers needs rights a user does not have), NTFS journals the rename
   // itself, and renameReplacing already waits for the move to reach the disk (write-through).
-  detail::beforeOperation(Operation::SyncDirectory);
+  detail::check(faults, Operation::SyncDirectory, path);
 }
 
-void removeFile(const std::string& path) {
-  detail::beforeOperation(Operation::Remove);
+void removeFile(const std::string& path, const FaultHook* faults) {
+  detail::check(faults, Operation::Remove, path);
   if (!DeleteFileW(wide(path).c_str())) fail("cannot delete", path);
 }
 
-FileLock FileLock::acquire(const std::string& path) {
+FileLock FileLock::acquire(const std::string& path, const FaultHook* faults) {
   for (;;) {
-    File file = File::open(path, File::Mode::WriteTruncate);
+    File file = File::open(path, File::Mode::WriteTruncate, faults);
     file.lockExclusive();
     BY_HANDLE_FILE_INFORMATION locked{};
     if (!GetFileInformationByHandle(asHandle(file.handle_), &locked)) fail("cannot inspect", path);

@@ -5,9 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "async/offload.h"
 #include "store/binary/frame_helper.h"
-#include "store/box/keystore.h"
 #include "store/io/file.h"
 
 namespace tessel {
@@ -26,10 +24,11 @@ struct ChunkSource {
 
 // Fills buffer `which` with the next bytes of the file (opening it first when needed); completes
 // with how many were read, 0 at the end.
-async::Future<std::size_t> readChunk(std::shared_ptr<ChunkSource> source, int which, std::string path) {
-  return async::offload([source = std::move(source), which, path = std::move(path)] {
+async::Future<std::size_t> readChunk(const Environment& environment, std::shared_ptr<ChunkSource> source, int which,
+                                     std::string path) {
+  return environment.run([&environment, source = std::move(source), which, path = std::move(path)] {
     if (!source->file.isOpen()) {
-      source->file = io::File::open(path, io::File::Mode::Read);
+      source->file = environment.open(path, io::File::Mode::Read);
       source->size = source->file.size();
     }
     // Not zero-filled: each byte is read before it is looked at, and untouched pages of a small
@@ -49,30 +48,27 @@ async::Future<std::size_t> readChunk(std::shared_ptr<ChunkSource> source, int wh
 }  // namespace
 
 async::Future<Bytes> FrameIoHelper::readFile(const std::string& path) {
-  return async::offload([path] { return io::readWholeFile(path); });
+  return environment_->run([environment = environment_, path] { return environment->readWholeFile(path); });
 }
 
-async::Future<std::int64_t> FrameIoHelper::framesFromFile(const std::string& path, Keystore& keystore,
-                                                            TypeRegistry& registry) {
-  // The ordered index is built once the last frame is in, on every way out.
-  struct EndLoad {
-    Keystore& keystore;
-    ~EndLoad() { keystore.endLoad(); }
-  } endLoad{keystore};
+async::Future<std::int64_t> FrameIoHelper::framesFromFile(const std::string& path, TypeRegistry& registry,
+                                                            FrameSink sink) {
+  const Environment& environment = *environment_;
+  std::vector<FramePtr> frames;
 
   auto source = std::make_shared<ChunkSource>(chunkBytes_);
   // The start of a frame the last chunk cut off, and the file offset where it begins.
   std::vector<std::uint8_t> partial;
   std::int64_t position = 0;
   int current = 0;
-  async::Future<std::size_t> next = readChunk(source, current, path);
+  async::Future<std::size_t> next = readChunk(environment, source, current, path);
   for (;;) {
     const std::size_t filled = co_await next;
     if (filled == 0) break;
     std::span<const std::uint8_t> chunk(source->buffers[current].get(), filled);
     // The next read goes into the other buffer while this one is decoded.
     current ^= 1;
-    next = readChunk(source, current, path);
+    next = readChunk(environment, source, current, path);
 
     if (!partial.empty()) {
       // Complete the frame that straddles the two chunks, then decode it on its own.
@@ -86,13 +82,17 @@ async::Future<std::int64_t> FrameIoHelper::framesFromFile(const std::string& pat
       partial.insert(partial.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
       chunk = chunk.subspan(take);
       if (partial.size() < length) continue;
-      const FrameHelper::Loaded whole = FrameHelper::loadFrames(partial, position, keystore, registry);
+      const FrameHelper::Loaded whole = FrameHelper::loadFrames(partial, position, registry, frames);
+      sink(frames);
+      frames.clear();
       if (whole.consumed != partial.size()) break;  // damaged
       position += static_cast<std::int64_t>(partial.size());
       partial.clear();
     }
 
-    const FrameHelper::Loaded loaded = FrameHelper::loadFrames(chunk, position, keystore, registry);
+    const FrameHelper::Loaded loaded = FrameHelper::loadFrames(chunk, position, registry, frames);
+    sink(frames);
+    frames.clear();
     position += static_cast<std::int64_t>(loaded.consumed);
     if (loaded.damaged) break;
     partial.assign(chunk.begin() + static_cast<std::ptrdiff_t>(loaded.consumed), chunk.end());

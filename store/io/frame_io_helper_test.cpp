@@ -36,21 +36,26 @@ Outcome describe(std::optional<std::int64_t> damagedAt, const Keystore& keystore
 
 Outcome loadInOnePiece(const Bytes& bytes, TypeRegistry& registry) {
   Keystore keystore;
+  std::vector<FramePtr> frames;
   std::optional<std::int64_t> damagedAt;
   try {
-    damagedAt = FrameHelper::framesFromBytes(bytes, keystore, registry);
+    damagedAt = FrameHelper::framesFromBytes(bytes, registry, frames);
   } catch (const std::exception&) {
   }
+  for (const FramePtr& frame : frames) keystore.load(frame);
   return describe(damagedAt, keystore);
 }
 
 Outcome loadFromFile(const std::string& path, std::size_t chunkBytes, TypeRegistry& registry) {
   async::EventLoop loop;
+  Environment environment;
   Keystore keystore;
-  FrameIoHelper helper(chunkBytes);
+  FrameIoHelper helper(environment, chunkBytes);
   std::optional<std::int64_t> damagedAt;
   try {
-    damagedAt = async::runUntil(loop, helper.framesFromFile(path, keystore, registry));
+    damagedAt = async::runUntil(loop, helper.framesFromFile(path, registry, [&keystore](std::vector<FramePtr>& frames) {
+      for (const FramePtr& frame : frames) keystore.load(frame);
+    }));
   } catch (const std::exception&) {
   }
   return describe(damagedAt, keystore);
@@ -112,9 +117,10 @@ TEST(FrameIoHelper, AMissingFileFailsTheLoad) {
   TypeRegistryImpl registry;
   io::TestDirectory dir;
   async::EventLoop loop;
-  Keystore keystore;
-  FrameIoHelper helper;
-  EXPECT_THROW(async::runUntil(loop, helper.framesFromFile(dir.file("absent.tessel"), keystore, registry)), std::system_error);
+  Environment environment;
+  FrameIoHelper helper(environment);
+  EXPECT_THROW(async::runUntil(loop, helper.framesFromFile(dir.file("absent.tessel"), registry, [](std::vector<FramePtr>&) {})),
+               std::system_error);
 }
 
 }  // namespace

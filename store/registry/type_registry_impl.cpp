@@ -1,14 +1,6 @@
 #include "store/registry/type_registry_impl.h"
 
-#include <cstdio>
-
 namespace tessel {
-
-void TypeRegistryImpl::warnUniversalType() {
-  std::fputs(kUniversalTypeWarning, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 int TypeRegistryImpl::registeredId(int typeId, bool internal) const {
   if (internal) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/errors.h"
+#include "store/console.h"
 #include "store/registry/type_registry.h"
 
 namespace tessel {
@@ -31,8 +32,11 @@ class TypeRegistryImpl : public TypeRegistry {
   static constexpr int kMaxProgramTypeId = 223;
   static constexpr int kProgramTypeIdShift = 32;
 
-  // Enters `adapter` for the value type T (tessel::Object is the universal type, which prints
-  // kUniversalTypeWarning to standard output and then proceeds). An ordinary registration is
+  // Where the warning below goes: standard output unless set otherwise.
+  void setConsole(ConsoleSink console) { console_ = std::move(console); }
+
+  // Enters `adapter` for the value type T (tessel::Object is the universal type, which writes
+  // kUniversalTypeWarning to the console and then proceeds). An ordinary registration is
   // stored under typeId + 32 and raises TesselError when the id is outside 0..223 or already
   // taken; an internal one is stored under typeId as is and replaces any entry there. A failed
   // registration leaves the table unchanged.
@@ -47,7 +51,7 @@ class TypeRegistryImpl : public TypeRegistry {
   const ResolvedAdapter* findAdapterForTypeId(int typeId) const override;
 
  private:
-  static void warnUniversalType();
+  void warnUniversalType() const { console_(kUniversalTypeWarning); }
   // The id the adapter is stored under; raises for a rejected ordinary registration.
   int registeredId(int typeId, bool internal) const;
   void store(ResolvedAdapter entry);
@@ -55,6 +59,7 @@ class TypeRegistryImpl : public TypeRegistry {
   // Slot per tag byte, so that reads find their adapter without a search.
   std::array<std::optional<ResolvedAdapter>, 256> byId_;
   std::vector<std::uint8_t> order_;
+  ConsoleSink console_ = writeToStandardOutput;
 };
 
 }  // namespace tessel

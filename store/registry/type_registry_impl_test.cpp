@@ -117,14 +117,15 @@ TEST(TypeRegistryImpl, ExactTypeWinsThenEarliestDerivedMatch) {
 
 TEST(TypeRegistryImpl, UniversalTypeWarnsAndStillRegisters) {
   TypeRegistryImpl registry;
-  testing::internal::CaptureStdout();
+  std::vector<std::string> lines;
+  registry.setConsole([&lines](std::string_view line) { lines.emplace_back(line); });
   registry.registerAdapter<Object>(adapter<Object>(5));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(kUniversalTypeWarning) + "\n");
+  EXPECT_EQ(lines, std::vector<std::string>{kUniversalTypeWarning});
   EXPECT_EQ(registry.findAdapterForValue(valueOf<Stone>())->typeId(), 37);
 
-  testing::internal::CaptureStdout();
+  lines.clear();
   registry.registerAdapter<Stone>(adapter<Stone>(6));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST(TypeAdapter, WriteRefusesValuesOfAnotherType) {

@@ -82,7 +82,6 @@ async::Future<void> MemoryBackend::initialize(TypeRegistry&, Keystore& keystore)
     raise(stored.initializeFailure);
     // Copies, as a file backend would decode fresh frames.
     for (const FramePtr& frame : stored.log) keystore.load(std::make_shared<Frame>(*frame));
-    keystore.endLoad();
   });
 }
 
@@ -102,13 +101,13 @@ async::Future<void> MemoryBackend::writeFrames(std::vector<FramePtr> frames) {
   });
 }
 
-async::Future<void> MemoryBackend::compact(std::vector<FramePtr> frames) {
-  return later<void>([this, frames = std::move(frames)] {
+async::Future<void> MemoryBackend::compact(LiveFrames liveFrames) {
+  return later<void>([this, liveFrames = std::move(liveFrames)] {
     MemoryDisk::Box& stored = box();
     ++stored.counts.compactions;
     raise(stored.compactionFailure);
     stored.log.clear();
-    for (const FramePtr& frame : frames) stored.log.push_back(std::make_shared<Frame>(*frame));
+    for (const FramePtr& frame : liveFrames()) stored.log.push_back(std::make_shared<Frame>(*frame));
   });
 }
 

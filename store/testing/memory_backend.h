@@ -7,7 +7,8 @@
 //  2. `writeFrames` completes in request order; on success each frame carries a length and an
 //     offset; on failure nothing of the batch is in the log;
 //  3. compaction is supported;
-//  4. `compact` runs after every earlier task and replaces the log with the given frames;
+//  4. `compact` runs after every earlier task and replaces the log with the live frames it asks
+//     for then;
 //  5. `close` runs after every earlier task.
 // Every task completes later: it is posted to the event loop current at the request, and the
 // loop runs tasks in the order they were posted.
@@ -83,7 +84,7 @@ class MemoryBackend final : public StorageBackend {
   async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
   async::Future<void> writeFrames(std::vector<FramePtr> frames) override;
   bool supportsCompaction() const override { return true; }
-  async::Future<void> compact(std::vector<FramePtr> frames) override;
+  async::Future<void> compact(LiveFrames liveFrames) override;
   async::Future<void> close() override;
 
  private:

@@ -21,7 +21,6 @@ BoxFileContents readBoxFile(const std::string& path, TypeRegistry& registry) {
     contents.keystore->load(std::move(frame));
     ++contents.frames;
   }
-  contents.keystore->endLoad();
   return contents;
 }
 

@@ -39,7 +39,7 @@ void requireArgs(const std::vector<std::string>& args, std::size_t count, const 
   if (args.size() != count) throw UsageError(std::string("usage: tessel ") + form);
 }
 
-int inspect(const std::string& command, const std::string& path, std::ostream& out) {
+int inspect(const std::string& command, const std::string& path, std::ostream& out, std::ostream& err) {
   Store store;
   const BoxFileContents contents = readBoxFile(path, store.tessel);
   if (command == "dump") {
@@ -56,7 +56,8 @@ int inspect(const std::string& command, const std::string& path, std::ostream& o
         << "bytes: " << contents.bytes << '\n';
   }
   if (contents.damagedAt == -1) return kExitClean;
-  out << "damaged tail at offset " << contents.damagedAt << '\n';
+  // What dump writes to standard output stays JSON lines, whatever the file holds.
+  (command == "dump" ? err : out) << "damaged tail at offset " << contents.damagedAt << '\n';
   return kExitDamagedTail;
 }
 
@@ -89,6 +90,7 @@ Inspect and change Tessel box files.
 
 Reading (never takes the box's lock, never writes):
   tessel dump FILE              one JSON line {"key":K,"value":V} per live entry, in key order
+                                (a damaged tail is reported on standard error)
   tessel verify FILE            "ok" when every byte belongs to a good frame,
                                 else "damaged tail at offset N"
   tessel stats FILE             frames, live keys, dead frames and bytes
@@ -130,7 +132,7 @@ int runTessel(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (command == "dump" || command == "verify" || command == "stats") {
       requireArgs(args, 2, (command + " FILE").c_str());
-      return inspect(command, args[1], out);
+      return inspect(command, args[1], out, err);
     }
     if (command == "put") requireArgs(args, 5, "put DIR NAME KEY VALUE");
     else if (command == "delete") requireArgs(args, 4, "delete DIR NAME KEY");

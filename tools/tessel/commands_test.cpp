@@ -96,9 +96,11 @@ TEST_F(TesselTool, ADamagedTailIsReportedAndNeverRepaired) {
   const Result verify = tessel({"verify", boxFile()});
   EXPECT_EQ(verify.status, 1);
   EXPECT_EQ(verify.out, tail);
+  // Only JSON lines on standard output, so that it can be piped into a JSON tool.
   const Result dump = tessel({"dump", boxFile()});
   EXPECT_EQ(dump.status, 1);
-  EXPECT_EQ(dump.out, "{\"key\":1,\"value\":\"one\"}\n" + tail);
+  EXPECT_EQ(dump.out, "{\"key\":1,\"value\":\"one\"}\n");
+  EXPECT_EQ(dump.err, tail);
   EXPECT_EQ(tessel({"stats", boxFile()}).status, 1);
   EXPECT_EQ(io::readWholeFile(boxFile()), bytes) << "inspecting wrote to the file";
 }
@@ -141,6 +143,14 @@ TEST_F(TesselTool, ErrorsExitWithTwoAndAClearMessage) {
 TEST_F(TesselTool, ChangesFailWhileTheBoxIsHeldAndInspectionStillWorks) {
   ASSERT_EQ(tessel({"put", dir.path(), "grades", "1", "1"}).status, 0);
   io::FileLock held = io::FileLock::acquire(dir.file("grades.lock"));
+  // The holder is compacting: its compaction file is its own, and a change refused for the lock
+  // must not have touched it.
+  const Bytes compacting = {1, 2, 3};
+  {
+    io::File f = io::File::open(dir.file("grades.tesselc"), io::File::Mode::WriteTruncate);
+    f.writeAll(compacting.data(), compacting.size());
+    f.close();
+  }
   for (const std::vector<std::string>& args : {std::vector<std::string>{"put", dir.path(), "grades", "2", "2"},
                                                std::vector<std::string>{"delete", dir.path(), "grades", "1"},
                                                std::vector<std::string>{"compact", dir.path(), "grades"}}) {
@@ -148,6 +158,7 @@ TEST_F(TesselTool, ChangesFailWhileTheBoxIsHeldAndInspectionStillWorks) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("in use by another process"), std::string::npos) << r.err;
   }
+  EXPECT_EQ(io::readWholeFile(dir.file("grades.tesselc")), compacting);
   EXPECT_EQ(tessel({"dump", boxFile()}).out, "{\"key\":1,\"value\":1}\n");
   held.releaseAndRemove();
   EXPECT_EQ(tessel({"put", dir.path(), "grades", "2", "2"}).status, 0);

@@ -1,8 +1,7 @@
 #include "store/backend/vm/backend_manager.h"
 
-#include <cstdio>
+#include <exception>
 
-#include "async/offload.h"
 #include "store/backend/vm/storage_backend_vm.h"
 #include "store/errors.h"
 #include "store/io/file.h"
@@ -14,12 +13,12 @@ namespace {
 enum class Found { BoxFile, CompactionFileOnly, Nothing };
 
 // Runs on a worker: a compaction file beside a box file is an unfinished compaction.
-Found lookForFiles(const std::string& boxPath, const std::string& compactionPath) {
-  if (io::exists(boxPath)) {
-    if (io::exists(compactionPath)) io::removeFile(compactionPath);
+Found lookForFiles(const Environment& environment, const std::string& boxPath, const std::string& compactionPath) {
+  if (environment.exists(boxPath)) {
+    if (environment.exists(compactionPath)) environment.removeFile(compactionPath);
     return Found::BoxFile;
   }
-  return io::exists(compactionPath) ? Found::CompactionFileOnly : Found::Nothing;
+  return environment.exists(compactionPath) ? Found::CompactionFileOnly : Found::Nothing;
 }
 
 }  // namespace
@@ -27,58 +26,86 @@ Found lookForFiles(const std::string& boxPath, const std::string& compactionPath
 namespace {
 
 
-// The coroutines are free functions over the separator, so that they do not depend on the
-// manager object staying alive while they wait.
-async::Future<std::string> findBoxFile(char separator, std::string name, std::string dir) {
+// The coroutines are free functions over the separator and the environment, so that they do not
+// depend on the manager object staying alive while they wait.
+async::Future<std::string> findBoxFile(std::shared_ptr<Environment> environment, char separator, std::string name,
+                                       std::string dir) {
+  const Environment* env = environment.get();
   const std::string boxPath = dir + separator + name + ".tessel";
   const std::string compactionPath = dir + separator + name + ".tesselc";
   const std::string* box = &boxPath;
   const std::string* compaction = &compactionPath;
-  const Found found = co_await async::offload([box, compaction] { return lookForFiles(*box, *compaction); });
+  const Found found = co_await env->run([env, box, compaction] { return lookForFiles(*env, *box, *compaction); });
   if (found == Found::CompactionFileOnly) {
-    std::fputs("Restoring compacted file.\n", stdout);
-    std::fflush(stdout);
-    co_await async::offload([box, compaction] {
-      io::renameReplacing(*compaction, *box);
-      io::syncDirectory(io::parentDirectory(*box));
+    env->console("Restoring compacted file.");
+    co_await env->run([env, box, compaction] {
+      env->renameReplacing(*compaction, *box);
+      try {
+        env->syncDirectory(io::parentDirectory(*box));
+      } catch (...) {
+        // Best effort: a file system that cannot flush a directory has still renamed the file.
+      }
     });
   } else if (found == Found::Nothing) {
-    co_await async::offload([box] { io::File::open(*box, io::File::Mode::Append).close(); });
+    co_await env->run([env, box] { env->open(*box, io::File::Mode::Append).close(); });
   }
   co_return boxPath;
 }
 
-async::Future<std::unique_ptr<StorageBackend>> openBackend(char separator, std::string name, std::string dir) {
+async::Future<std::unique_ptr<StorageBackend>> openBackend(std::shared_ptr<Environment> environment, char separator,
+                                                           std::string name, std::string dir) {
   if (dir.empty()) throw TesselError("You need to initialize Tessel or provide a path to store the box.");
   if (dir.back() == separator) dir.pop_back();
+  const Environment* env = environment.get();
   const std::string* directory = &dir;
-  co_await async::offload([directory] {
-    if (!io::exists(*directory)) io::createDirectories(*directory);
+  co_await env->run([env, directory] {
+    if (!env->exists(*directory)) env->createDirectories(*directory);
   });
-  // Named, not awaited inline: the arguments' copies must not be temporaries of an await.
-  async::Future<std::string> found = findBoxFile(separator, name, dir);
-  const std::string boxPath = co_await found;
-  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir + separator + name + ".lock");
-  co_await backend->open();
+  auto backend = std::make_unique<StorageBackendVm>(dir + separator + name + ".tessel", dir + separator + name + ".lock",
+                                                    environment);
+  // The lock comes first: a compaction file beside the box file may belong to the process that
+  // holds the box and is compacting it right now, and only the holder may touch the box's files.
+  const async::Future<void> locked = backend->lock();
+  co_await locked;
+  std::exception_ptr failure;
+  try {
+    // Named, not awaited inline: the arguments' copies must not be temporaries of an await.
+    async::Future<std::string> found = findBoxFile(environment, separator, name, dir);
+    co_await found;
+    const async::Future<void> opened = backend->open();
+    co_await opened;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // Gives the lock back (and its file).
+    const async::Future<void> closed = backend->close();
+    try {
+      co_await closed;
+    } catch (...) {
+      // The open's failure is the one to report.
+    }
+    std::rethrow_exception(failure);
+  }
   co_return std::unique_ptr<StorageBackend>(std::move(backend));
 }
 
 }  // namespace
 
-BackendManager BackendManager::select() {
+BackendManager BackendManager::select(std::shared_ptr<Environment> environment) {
 #ifdef _WIN32
-  return BackendManager('\\');
+  return BackendManager('\\', std::move(environment));
 #else
-  return BackendManager('/');
+  return BackendManager('/', std::move(environment));
 #endif
 }
 
 async::Future<std::string> BackendManager::findTesselFileAndCleanUp(std::string name, std::string dir) const {
-  return findBoxFile(separator_, std::move(name), std::move(dir));
+  return findBoxFile(environment_, separator_, std::move(name), std::move(dir));
 }
 
 async::Future<std::unique_ptr<StorageBackend>> BackendManager::open(std::string name, std::string dir) {
-  return openBackend(separator_, std::move(name), std::move(dir));
+  return openBackend(environment_, separator_, std::move(name), std::move(dir));
 }
 
 }  // namespace tessel

@@ -10,31 +10,39 @@
 
 #include "async/future.h"
 #include "store/backend/backend_manager_interface.h"
+#include "store/io/environment.h"
 
 namespace tessel {
 
 class BackendManager final : public BackendManagerInterface {
  public:
-  explicit BackendManager(char separator) : separator_(separator) {}
+  // Every file operation of the manager and of the backends it opens goes through `environment`.
+  explicit BackendManager(char separator, std::shared_ptr<Environment> environment = Environment::standard())
+      : separator_(separator), environment_(std::move(environment)) {}
 
   // The manager for this platform: a backslash separator on Windows, a forward slash elsewhere.
-  static BackendManager select();
+  // A test hands in an environment of its own (store/io/environment.h) to inject failures into
+  // the real file backend or to read the console lines.
+  static BackendManager select(std::shared_ptr<Environment> environment = Environment::standard());
 
   char separator() const noexcept { return separator_; }
 
   // Fails with TesselError "You need to initialize Tessel or provide a path to store the box."
-  // when `dir` is empty. Otherwise creates `dir` (with its parents) when missing, settles which
-  // box file to use and completes with an opened StorageBackendVm, not yet initialised.
+  // when `dir` is empty. Otherwise creates `dir` (with its parents) when missing, takes the box's
+  // lock (failing at once while another process holds it, before any file of the box is
+  // touched), settles which box file to use and completes with an opened StorageBackendVm that
+  // holds the lock, not yet initialised.
   async::Future<std::unique_ptr<StorageBackend>> open(std::string name, std::string dir) override;
 
-  // Completes with the box file's path. A box file beside a compaction file wins and the
-  // compaction file is deleted; a compaction file alone finished copying and becomes the box
-  // file ("Restoring compacted file." on standard output); with neither, an empty box file is
+  // Completes with the box file's path. Only the holder of the box's lock may call it. A box file
+  // beside a compaction file wins and the compaction file is deleted; a compaction file alone finished copying and becomes the box
+  // file ("Restoring compacted file." to the environment's console); with neither, an empty box file is
   // created.
   async::Future<std::string> findTesselFileAndCleanUp(std::string name, std::string dir) const;
 
  private:
   char separator_;
+  std::shared_ptr<Environment> environment_;
 };
 
 }  // namespace tessel

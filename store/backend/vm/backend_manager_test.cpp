@@ -56,9 +56,12 @@ TEST(BackendManager, FindsTheBoxFileAndTidiesUpAfterAnInterruptedCompaction) {
     const std::string compaction = dir.file("listbox.tesselc");
     if (c.boxFile) writeText(box, c.boxFile);
     if (c.compactionFile) writeText(compaction, c.compactionFile);
-    testing::internal::CaptureStdout();
-    const std::string found = runUntil(loop, BackendManager::select().findTesselFileAndCleanUp("listbox", dir.path()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expectedOutput);
+    std::string console;
+    auto environment = std::make_shared<Environment>(
+        Environment::Options{.console = [&console](std::string_view line) { (console += line) += '\n'; }});
+    const std::string found =
+        runUntil(loop, BackendManager::select(environment).findTesselFileAndCleanUp("listbox", dir.path()));
+    EXPECT_EQ(console, c.expectedOutput);
     EXPECT_EQ(found, box);
     EXPECT_EQ(readText(box), c.expectedBox);
     EXPECT_FALSE(io::exists(compaction));

@@ -50,11 +50,16 @@ class ReadWriteSync {
   template <class F, class R = std::invoke_result_t<F&>>
   static R run(F task, async::Future<void> first, async::Future<void> second, async::Promise<void> done) {
     co_await nextTurn();
-    // Named, not awaited inline: a coroutine argument must not be a temporary of an await.
-    async::Future<void> firstSettled = settled(std::move(first));
-    co_await firstSettled;
-    async::Future<void> secondSettled = settled(std::move(second));
-    co_await secondSettled;
+    // Lanes that are idle already (the common case) cost no waiting coroutine.
+    if (!first.isReady()) {
+      // Named, not awaited inline: a coroutine argument must not be a temporary of an await.
+      async::Future<void> firstSettled = settled(std::move(first));
+      co_await firstSettled;
+    }
+    if (!second.isReady()) {
+      async::Future<void> secondSettled = settled(std::move(second));
+      co_await secondSettled;
+    }
     // The lane moves on whatever the task's outcome.
     std::exception_ptr error;
     using T = typename R::value_type;

@@ -4,20 +4,42 @@
 #include <cstdio>
 #include <exception>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
-#include "async/offload.h"
 #include "store/backend/vm/read_write_sync.h"
 #include "store/binary/binary_writer_impl.h"
 #include "store/errors.h"
 #include "store/io/buffered_file_reader.h"
 #include "store/io/buffered_file_writer.h"
+#include "store/box/keystore.h"
 #include "store/io/file.h"
 #include "store/io/frame_io_helper.h"
 
 namespace tessel {
 
+namespace {
+
+// One batch of a group: its frames, which get their offsets once the group is in the file, and
+// the completion of its writeFrames.
+struct Batch {
+  std::vector<FramePtr> frames;
+  async::Promise<void> written;
+};
+
+// Batches that go to the file together, in one write (group commit): every batch requested while
+// the group waits its turn joins it. The frames are encoded as they arrive.
+struct Group {
+  explicit Group(const TypeRegistry& registry) : encoded(registry) {}
+  BinaryWriterImpl encoded;
+  std::vector<Batch> batches;
+};
+
+}  // namespace
+
 struct StorageBackendVm::State {
+  explicit State(std::shared_ptr<Environment> env) : environment(std::move(env)), frameReader(*environment) {}
+  std::shared_ptr<Environment> environment;
   std::string boxPath;
   std::string lockPath;
   io::File readRaf;
@@ -28,6 +50,8 @@ struct StorageBackendVm::State {
   bool cutBackPending = false;
   TypeRegistry* registry = nullptr;
   bool compactionScheduled = false;
+  // The group that new batches join: queued and not started yet, with nothing queued behind it.
+  std::shared_ptr<Group> openGroup;
   ReadWriteSync sync;
   FrameIoHelper frameReader;
 };
@@ -37,66 +61,95 @@ namespace {
 using State = StorageBackendVm::State;
 using async::Future;
 
-void printLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // Lambdas handed to the offload pool from inside coroutines capture only pointers and numbers:
 // their captures then need no destruction, whatever the compiler does with the temporaries of a
 // co_await expression.
 
+// Flushes the directory of a file after a rename in it, so that the rename survives a power
+// loss. Best effort: a file system that cannot flush a directory has still renamed the file.
+void flushDirectoryBestEffort(const Environment& environment, const std::string& file) {
+  try {
+    environment.syncDirectory(io::parentDirectory(file));
+  } catch (...) {
+    // Nothing to undo: the rename is done.
+  }
+}
+
 Future<void> openHandles(State* s) {
-  return async::offload([s] {
-    s->readRaf = io::File::open(s->boxPath, io::File::Mode::Read);
-    s->writeRaf = io::File::open(s->boxPath, io::File::Mode::Append);
+  return s->environment->run([s] {
+    s->readRaf = s->environment->open(s->boxPath, io::File::Mode::Read);
+    s->writeRaf = s->environment->open(s->boxPath, io::File::Mode::Append);
     s->writeOffset = s->writeRaf.size();
     s->cutBackPending = false;
   });
 }
 
+Future<void> lockTask(State* st) {
+  return st->environment->run([st] {
+    if (!st->lockRaf.isHeld()) st->lockRaf = st->environment->acquireLock(st->lockPath);
+  });
+}
+
 Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   State* st = s.get();
-  co_await async::offload([st] { st->lockRaf = io::FileLock::acquire(st->lockPath); });
-  const std::int64_t damagedAt = co_await st->frameReader.framesFromFile(st->boxPath, *keystore, *st->registry);
+  co_await lockTask(st);
+  // The backend fills the keystore; the frame reader only decodes.
+  FrameIoHelper::FrameSink intoKeystore = [keystore](std::vector<FramePtr>& frames) {
+    for (FramePtr& frame : frames) keystore->load(std::move(frame));
+  };
+  const async::Future<std::int64_t> loading = st->frameReader.framesFromFile(st->boxPath, *st->registry, std::move(intoKeystore));
+  const std::int64_t damagedAt = co_await loading;
   if (damagedAt != -1) {
-    printLine("Recovering corrupted box.");
-    co_await async::offload([st, damagedAt] {
+    st->environment->console("Recovering corrupted box.");
+    co_await st->environment->run([st, damagedAt] {
       st->writeRaf.truncate(damagedAt);
       st->writeOffset = damagedAt;
     });
   }
 }
 
-Future<void> writeTask(std::shared_ptr<State> s, std::vector<FramePtr> frames) {
+// Writes a group's batches with one write, then completes each batch in request order: all of
+// them succeed, or all of them fail with the write's error.
+Future<void> groupWriteTask(std::shared_ptr<State> s, std::shared_ptr<Group> group) {
   State* st = s.get();
-  BinaryWriterImpl writer(*st->registry);
-  for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
-  const std::span<const std::uint8_t> bytes = writer.toBytes();
+  // From now on new batches start a group of their own behind this one.
+  if (st->openGroup == group) st->openGroup = nullptr;
+  const std::span<const std::uint8_t> bytes = group->encoded.toBytes();
   const std::uint8_t* data = bytes.data();
   const std::size_t size = bytes.size();
-  co_await async::offload([st, data, size] {
-    if (st->cutBackPending) {
-      st->writeRaf.truncate(st->writeOffset);
-      st->cutBackPending = false;
-    }
-    try {
-      st->writeRaf.writeAll(data, size);
-    } catch (...) {
-      // Part of the batch may have reached the file: cut it off, so the next batch starts at
-      // the write offset as the offsets given to its frames assume.
-      try {
+  std::exception_ptr failure;
+  try {
+    co_await st->environment->run([st, data, size] {
+      if (st->cutBackPending) {
         st->writeRaf.truncate(st->writeOffset);
-      } catch (...) {
-        st->cutBackPending = true;
+        st->cutBackPending = false;
       }
-      throw;
+      try {
+        st->writeRaf.writeAll(data, size);
+      } catch (...) {
+        // Part of the group may have reached the file: cut it off, so the next group starts at
+        // the write offset as the offsets given to its frames assume.
+        try {
+          st->writeRaf.truncate(st->writeOffset);
+        } catch (...) {
+          st->cutBackPending = true;
+        }
+        throw;
+      }
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (Batch& batch : group->batches) {
+    if (failure) {
+      batch.written.setError(failure);
+      continue;
     }
-  });
-  for (const FramePtr& frame : frames) {
-    frame->offset = st->writeOffset;
-    st->writeOffset += *frame->length;
+    for (const FramePtr& frame : batch.frames) {
+      frame->offset = st->writeOffset;
+      st->writeOffset += *frame->length;
+    }
+    batch.written.setValue();
   }
 }
 
@@ -119,30 +172,30 @@ Future<void> copyLiveFrames(const std::vector<FramePtr>& sorted, BufferedFileRea
   co_await writer.flush();
 }
 
-Future<void> compactTask(std::shared_ptr<State> s, std::vector<FramePtr> frames) {
+Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames liveFrames) {
   State* st = s.get();
   const std::string compactionPath = StorageBackendVm::compactionPathOf(st->boxPath);
   const std::string* target = &compactionPath;
   io::File compactionFile;
   io::File* out = &compactionFile;
-  co_await async::offload([st] { st->readRaf.seek(0); });
-  BufferedFileReader reader(st->readRaf);
-  co_await async::offload([out, target] { *out = io::File::open(*target, io::File::Mode::WriteTruncate); });
-  BufferedFileWriter writer(compactionFile);
+  co_await st->environment->run([st] { st->readRaf.seek(0); });
+  BufferedFileReader reader(*st->environment, st->readRaf);
+  co_await st->environment->run([st, out, target] { *out = st->environment->open(*target, io::File::Mode::WriteTruncate); });
+  BufferedFileWriter writer(*st->environment, compactionFile);
 
-  std::vector<FramePtr> sorted = std::move(frames);
+  std::vector<FramePtr> sorted = liveFrames();
   std::stable_sort(sorted.begin(), sorted.end(), [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
 
   std::exception_ptr copyError;
   try {
     co_await copyLiveFrames(sorted, reader, writer);
     // The new box file must be on the disk before it replaces the old one.
-    co_await async::offload([out] { out->sync(); });
+    co_await st->environment->run([out] { out->sync(); });
   } catch (...) {
     copyError = std::current_exception();
   }
   if (copyError) {
-    co_await async::offload([out] {
+    co_await st->environment->run([out] {
       try {
         out->close();
       } catch (...) {
@@ -151,15 +204,30 @@ Future<void> compactTask(std::shared_ptr<State> s, std::vector<FramePtr> frames)
     });
     std::rethrow_exception(copyError);
   }
-  co_await async::offload([out] { out->close(); });
+  co_await st->environment->run([out] { out->close(); });
 
-  co_await async::offload([st, target] {
-    st->readRaf.close();
-    st->writeRaf.close();
-    io::renameReplacing(*target, st->boxPath);
-    io::syncDirectory(io::parentDirectory(st->boxPath));
-  });
+  // From here on the handles are closed; whatever fails, they are opened again on the file that
+  // then has the box file's name (the new one once the rename happened, else the old one), so
+  // that the box stays writable.
+  std::exception_ptr replaceError;
+  try {
+    co_await st->environment->run([st, target] {
+      // A handle is let go of even when its close reports an error; the copy is complete, so
+      // the replacement goes ahead.
+      for (io::File* handle : {&st->readRaf, &st->writeRaf}) {
+        try {
+          handle->close();
+        } catch (...) {
+        }
+      }
+      st->environment->renameReplacing(*target, st->boxPath);
+      flushDirectoryBestEffort(*st->environment, st->boxPath);
+    });
+  } catch (...) {
+    replaceError = std::current_exception();
+  }
   co_await openHandles(st);
+  if (replaceError) std::rethrow_exception(replaceError);
 
   std::int64_t offset = 0;
   for (const FramePtr& frame : sorted) {
@@ -172,7 +240,7 @@ Future<void> compactTask(std::shared_ptr<State> s, std::vector<FramePtr> frames)
 
 Future<void> closeTask(std::shared_ptr<State> s) {
   State* st = s.get();
-  co_await async::offload([st] {
+  co_await st->environment->run([st] {
     st->readRaf.close();
     st->writeRaf.close();
     st->lockRaf.releaseAndRemove();
@@ -181,12 +249,17 @@ Future<void> closeTask(std::shared_ptr<State> s) {
 
 }  // namespace
 
-StorageBackendVm::StorageBackendVm(std::string boxPath, std::string lockPath) : state_(std::make_shared<State>()) {
+StorageBackendVm::StorageBackendVm(std::string boxPath, std::string lockPath, std::shared_ptr<Environment> environment)
+    : state_(std::make_shared<State>(std::move(environment))) {
   state_->boxPath = std::move(boxPath);
   state_->lockPath = std::move(lockPath);
 }
 
 StorageBackendVm::~StorageBackendVm() = default;
+
+async::Future<void> StorageBackendVm::lock() {
+  return state_->sync.syncReadWrite([s = state_] { return lockTask(s.get()); });
+}
 
 async::Future<void> StorageBackendVm::open() { return openHandles(state_.get()); }
 
@@ -205,16 +278,38 @@ async::Future<void> StorageBackendVm::initialize(TypeRegistry& registry, Keystor
 }
 
 async::Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
-  return state_->sync.syncWrite([s = state_, frames = std::move(frames)] { return writeTask(s, frames); });
+  State& st = *state_;
+  if (st.registry == nullptr) throw std::logic_error("writeFrames before initialize");
+  std::shared_ptr<Group> group = st.openGroup;
+  const bool joining = group != nullptr;
+  if (!joining) group = std::make_shared<Group>(*st.registry);
+  const std::size_t start = group->encoded.size();
+  try {
+    for (const FramePtr& frame : frames) frame->length = group->encoded.writeFrame(*frame);
+  } catch (...) {
+    group->encoded.rewind(start);
+    for (const FramePtr& frame : frames) frame->length.reset();
+    return async::Future<void>::failed(std::current_exception());
+  }
+  group->batches.push_back(Batch{std::move(frames), {}});
+  async::Future<void> written = group->batches.back().written.future();
+  if (!joining) {
+    st.openGroup = group;
+    // The group's own outcome is its batches'; the lane only orders it.
+    st.sync.syncWrite([s = state_, group] { return groupWriteTask(s, group); });
+  }
+  return written;
 }
 
-async::Future<void> StorageBackendVm::compact(std::vector<FramePtr> frames) {
+async::Future<void> StorageBackendVm::compact(LiveFrames liveFrames) {
   if (state_->compactionScheduled) return async::Future<void>::ready();
   state_->compactionScheduled = true;
-  return state_->sync.syncReadWrite([s = state_, frames = std::move(frames)] { return compactTask(s, frames); });
+  state_->openGroup = nullptr;
+  return state_->sync.syncReadWrite([s = state_, live = std::move(liveFrames)] { return compactTask(s, live); });
 }
 
 async::Future<void> StorageBackendVm::close() {
+  state_->openGroup = nullptr;
   return state_->sync.syncReadWrite([s = state_] { return closeTask(s); });
 }
 

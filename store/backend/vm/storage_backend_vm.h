@@ -3,17 +3,28 @@
 // damaged tail, appends write batches, compacts the box file and closes, holding the box's lock
 // file locked against other processes from `initialize` until `close`.
 //
-// Every file operation runs on the offload pool and completes on the loop that asked; writes,
+// Every file operation goes through the backend's Environment, runs on its workers and completes
+// on the loop that asked; writes,
 // compactions and the close run one at a time in request order through the backend's
 // ReadWriteSync. The tasks keep the backend's state alive, so a backend dropped while tasks are
 // still queued does not pull the files out from under them.
+//
+// Writes are grouped: a batch is encoded when it is requested (so a batch that cannot be stored
+// is refused at once, before it is queued), and every batch requested while a write waits its
+// turn or runs goes to the file with the next write, in request order (group commit). Each batch
+// still completes on its own, in request order; when a write fails, every batch in it fails with
+// that error and none of them counts as written.
 //
 // Beyond the format's own rules:
 //  - an append that fails is cut back (the file truncated to the write offset) before anything
 //    else is appended, so later frames never sit behind the bytes of a failed batch; when the cut
 //    itself fails, the next write retries it first and fails if it still cannot;
 //  - the compaction file is flushed to stable storage before it replaces the box file, and the
-//    directory is flushed after the rename, so a power loss leaves the old or the new box file;
+//    directory is flushed after the rename, so a power loss leaves the old or the new box file
+//    (where the file system can flush a directory: where it cannot, that flush is skipped);
+//  - once a compaction has closed the handles, they are opened again whatever fails after that,
+//    on the file that then bears the box file's name, so a failed rename or directory flush
+//    does not leave the box unwritable;
 //  - the lock file is removed on close only when this backend holds the lock: a backend whose
 //    lock failed never removes the lock file of the process that holds it.
 
@@ -24,16 +35,24 @@
 
 #include "async/future.h"
 #include "store/backend/storage_backend.h"
+#include "store/io/environment.h"
 
 namespace tessel {
 
 class StorageBackendVm final : public StorageBackend {
  public:
-  StorageBackendVm(std::string boxPath, std::string lockPath);
+  // Every file operation goes through `environment` and runs on its workers.
+  StorageBackendVm(std::string boxPath, std::string lockPath,
+                   std::shared_ptr<Environment> environment = Environment::standard());
   ~StorageBackendVm() override;
 
   StorageBackendVm(const StorageBackendVm&) = delete;
   StorageBackendVm& operator=(const StorageBackendVm&) = delete;
+
+  // Takes the box's lock, failing at once with the file system's error when another holder has
+  // it. The manager takes it before it touches any file of the box; `initialize` takes it when
+  // nobody did before.
+  async::Future<void> lock();
 
   // (Re)opens the reading and the appending handle on the box file; the write offset becomes
   // the file's length.
@@ -41,18 +60,22 @@ class StorageBackendVm final : public StorageBackend {
 
   const std::string& path() const override;
 
-  // Takes the lock (failing at once when another holder has it), loads the box file into
-  // `keystore` and cuts off a damaged tail ("Recovering corrupted box." on standard output).
+  // Takes the lock unless held already (failing at once when another holder has it), loads the box file into
+  // `keystore` and cuts off a damaged tail ("Recovering corrupted box." to the environment's
+  // console).
   async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
 
-  // Appends the batch with one write. On success each frame has its length and offset.
+  // Encodes the batch now and appends it with the next write. On success each frame has its
+  // length and offset. A batch that cannot be encoded (a key or value the format cannot hold,
+  // a type without adapter) gives a future that has already failed, and nothing is queued.
   async::Future<void> writeFrames(std::vector<FramePtr> frames) override;
 
   bool supportsCompaction() const override { return true; }
 
-  // Rewrites the box file from `frames` (the box's current frames). Completes at once while a
-  // compaction is scheduled; after a failed compaction none is done again while the box is open.
-  async::Future<void> compact(std::vector<FramePtr> frames) override;
+  // Rewrites the box file from the frames `liveFrames` answers when the compaction runs.
+  // Completes at once while a compaction is scheduled; after a failed compaction none is done
+  // again while the box is open.
+  async::Future<void> compact(LiveFrames liveFrames) override;
 
   // Closes both handles, then removes the lock file and releases the lock (when held).
   async::Future<void> close() override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,11 @@ namespace {
 using async::runUntil;
 
 FramePtr put(Key key, Value value) { return std::make_shared<Frame>(std::move(key), std::move(value)); }
+
+// The live frames of a compaction, fixed in advance.
+StorageBackend::LiveFrames these(std::vector<FramePtr> frames) {
+  return [frames = std::move(frames)] { return frames; };
+}
 FramePtr del(Key key) { return std::make_shared<Frame>(Frame::makeDeleted(std::move(key))); }
 
 class StorageBackendVmTest : public ::testing::Test {
@@ -34,7 +40,7 @@ class StorageBackendVmTest : public ::testing::Test {
   // A backend opened and initialised on the box file, loading into `keystore`.
   std::unique_ptr<StorageBackendVm> openBackend(Keystore& keystore) {
     io::File::open(boxPath(), io::File::Mode::Append).close();
-    auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath());
+    auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath(), environment);
     runUntil(loop, backend->open());
     runUntil(loop, backend->initialize(registry, keystore));
     return backend;
@@ -58,6 +64,17 @@ class StorageBackendVmTest : public ::testing::Test {
   async::EventLoop loop;
   io::TestDirectory dir;
   TypeRegistryImpl registry;
+  // The backend's console lines, and a switch that makes every write fail.
+  std::vector<std::string> console;
+  std::atomic<bool> writesFail{false};
+  std::shared_ptr<Environment> environment = std::make_shared<Environment>(Environment::Options{
+      .faults =
+          [this](io::Operation op, const std::string&) {
+            if (writesFail && op == io::Operation::Write) {
+              throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
+            }
+          },
+      .console = [this](std::string_view line) { console.emplace_back(line); }});
 };
 
 TEST_F(StorageBackendVmTest, BatchesAreAppendedWithOffsetsAndReloadedAfterClose) {
@@ -109,9 +126,9 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     writeBytes(bytes);
 
     Keystore keystore;
-    testing::internal::CaptureStdout();
+    console.clear();
     auto backend = openBackend(keystore);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Recovering corrupted box.\n");
+    EXPECT_EQ(console, std::vector<std::string>{"Recovering corrupted box."});
     EXPECT_EQ(fileSize(), goodEnd);
     EXPECT_EQ(backend->writeOffset(), goodEnd);
     EXPECT_EQ(keystore.length(), c.goodFrames);
@@ -121,9 +138,9 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     EXPECT_EQ(next[0]->offset, goodEnd);
     runUntil(loop, backend->close());
     Keystore reloaded;
-    testing::internal::CaptureStdout();
+    console.clear();
     auto again = openBackend(reloaded);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(console.empty());
     EXPECT_EQ(reloaded.length(), c.goodFrames + 1);
     EXPECT_TRUE(reloaded.containsKey(9));
     runUntil(loop, again->close());
@@ -192,8 +209,8 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   // The frames a box hands over are in key order; compaction copies them in file order.
   std::vector<FramePtr> keyOrder = live;
   FramePtr queued = put(1000, "after");
-  async::Future<void> compaction = backend->compact(keyOrder);
-  EXPECT_TRUE(backend->compact(keyOrder).isReady()) << "a second request while one is scheduled completes at once";
+  async::Future<void> compaction = backend->compact(these(keyOrder));
+  EXPECT_TRUE(backend->compact(these(keyOrder)).isReady()) << "a second request while one is scheduled completes at once";
   async::Future<void> laterWrite = backend->writeFrames({queued});
   runUntil(loop, compaction);
   runUntil(loop, laterWrite);
@@ -209,7 +226,7 @@ TEST_F(StorageBackendVmTest, CompactionKeepsLiveFramesInFileOrderAndLaterWritesF
   EXPECT_EQ(fileSize(), sum + *queued->length);
   EXPECT_FALSE(io::exists(StorageBackendVm::compactionPathOf(boxPath())));
   keyOrder.push_back(queued);
-  async::Future<void> nextCompaction = backend->compact(keyOrder);
+  async::Future<void> nextCompaction = backend->compact(these(keyOrder));
   EXPECT_FALSE(nextCompaction.isReady()) << "the scheduled mark is cleared after a compaction";
   runUntil(loop, nextCompaction);
   EXPECT_EQ(fileSize(), sum + *queued->length);
@@ -234,14 +251,14 @@ TEST_F(StorageBackendVmTest, CompactionOfFramesPastTheEndFailsAndLeavesTheBoxFil
   phantom->length = 20;
   phantom->offset = 1000;
   try {
-    runUntil(loop, backend->compact({frames[0], phantom}));
+    runUntil(loop, backend->compact(these({frames[0], phantom})));
     FAIL() << "compacted";
   } catch (const TesselError& e) {
     EXPECT_EQ(e.message(), "Could not compact box: Unexpected EOF.");
   }
   EXPECT_EQ(io::readWholeFile(boxPath()), before);
   EXPECT_TRUE(io::exists(StorageBackendVm::compactionPathOf(boxPath())));
-  EXPECT_TRUE(backend->compact(frames).isReady()) << "the mark stays set after a failure";
+  EXPECT_TRUE(backend->compact(these(frames)).isReady()) << "the mark stays set after a failure";
   std::vector<FramePtr> more = {put(4, "d")};
   runUntil(loop, backend->writeFrames(more));
   EXPECT_EQ(more[0]->offset, static_cast<std::int64_t>(before.size()));
@@ -255,12 +272,10 @@ TEST_F(StorageBackendVmTest, AFailedAppendIsCutBackAndLeavesTheOffsetsAlone) {
   runUntil(loop, backend->writeFrames(first));
   const std::int64_t end = backend->writeOffset();
 
-  io::setFaultHookForTesting([](io::Operation op) {
-    if (op == io::Operation::Write) throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
-  });
+  writesFail = true;
   std::vector<FramePtr> failing = {put(2, std::string(100, 'x'))};
   EXPECT_THROW(runUntil(loop, backend->writeFrames(failing)), std::system_error);
-  io::setFaultHookForTesting({});
+  writesFail = false;
   EXPECT_EQ(failing[0]->offset, -1);
   EXPECT_EQ(backend->writeOffset(), end);
   EXPECT_EQ(fileSize(), end) << "the torn bytes of the failed batch were not cut off";

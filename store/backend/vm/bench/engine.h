@@ -25,6 +25,9 @@ class Engine {
 
   // One put per entry, each finished before the next starts.
   virtual void putEach(const std::vector<Entry>& entries) = 0;
+  // One put per entry, all issued before any is waited for, then waited for together (what an
+  // import does). An engine whose puts block has nothing to overlap: by default, putEach.
+  virtual void putPipelined(const std::vector<Entry>& entries) { putEach(entries); }
   // The entries in batches of `batchSize`, each batch one write.
   virtual void putBatches(const std::vector<Entry>& entries, std::size_t batchSize) = 0;
   // Looks every key up; answers the total size of the values found (so nothing is optimised away).
@@ -39,6 +42,11 @@ class Engine {
 };
 
 std::unique_ptr<Engine> makeTesselEngine();
+
+// The least an awaited put can cost on this machine: `count` times, one write() of `bytes` bytes
+// appended to a file in `dir` on a worker, awaited on an event loop (the hand-over there and
+// back). Seconds in all.
+double writeAndHandOverSeconds(const std::string& dir, std::size_t count, std::size_t bytes);
 std::unique_ptr<Engine> makeLevelDbEngine();
 std::unique_ptr<Engine> makeSqliteEngine();
 std::unique_ptr<Engine> makeLmdbEngine();

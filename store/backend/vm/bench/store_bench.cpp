@@ -1,8 +1,11 @@
 // Tessel against LevelDB, SQLite and LMDB, side by side in one run, on the workloads a box
-// sees: awaited single puts, batches, random gets, opening (loading) a box and compacting a box
-// with half its frames dead. After Google Benchmark's own table it prints each peer's time and
-// Tessel's time as a ratio of it (below 1.0 means Tessel is faster), and, next to Tessel's open
-// throughput, this machine's read+CRC limit: one read of the same box file plus CRC-32 over it.
+// sees: awaited single puts, puts issued together and awaited together (an import), batches,
+// random gets, opening (loading) a box and compacting a box with half its frames dead. After
+// Google Benchmark's own table it prints each peer's time and Tessel's time as a ratio of it
+// (below 1.0 means Tessel is faster), then the store's goals with their figures: beside the
+// awaited puts, the floor of one write() plus the hand-over to a worker and back per put; beside
+// the open throughput, this machine's page-cache read speed of the same box file (and with the
+// CRC-32 over it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -86,16 +89,32 @@ class ScratchDirectory {
   std::string path_;
 };
 
-// Bytes per second of one whole read of the box file plus CRC-32 over it, measured on the file
-// Tessel's open benchmark loads.
+// Bytes per second of one whole read of the box file (alone, and plus CRC-32 over it), measured
+// on the file Tessel's open benchmark loads.
+double gReadBytesPerSecond = 0;
 double gReadCrcBytesPerSecond = 0;
 double gTesselBoxBytes = 0;
+// Seconds of kEntries writes of one put's frame, each handed to a worker and awaited.
+double gPutFloorSeconds = 0;
+// The size of the frame of one benchmark put: length, integer key, tag, byte count, 100 bytes,
+// checksum.
+constexpr std::size_t kPutFrameBytes = 4 + 5 + 1 + 4 + kValueBytes + 4;
 
 void benchPuts(benchmark::State& state, Factory make) {
   ScratchDirectory dir;
   auto engine = make();
   engine->open(dir.path());
   for (auto _ : state) engine->putEach(entries());
+  engine->close();
+  state.SetItemsProcessed(static_cast<std::int64_t>(kEntries));
+  if (engine->name() == "Tessel") gPutFloorSeconds = writeAndHandOverSeconds(dir.path(), kEntries, kPutFrameBytes);
+}
+
+void benchPipelined(benchmark::State& state, Factory make) {
+  ScratchDirectory dir;
+  auto engine = make();
+  engine->open(dir.path());
+  for (auto _ : state) engine->putPipelined(entries());
   engine->close();
   state.SetItemsProcessed(static_cast<std::int64_t>(kEntries));
 }
@@ -149,15 +168,17 @@ void benchOpen(benchmark::State& state, Factory make) {
   if (engine->name() == "Tessel") {
     gTesselBoxBytes = static_cast<double>(bytes);
     const std::string box = dir.path() + "/bench.tessel";
-    double best = 0;
-    for (int i = 0; i < 5; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      const Bytes content = io::readWholeFile(box);
-      benchmark::DoNotOptimize(Crc32::compute(content.data(), 0, content.size()));
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      best = std::max(best, static_cast<double>(content.size()) / took.count());
+    for (bool crc : {false, true}) {
+      double best = 0;
+      for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const Bytes content = io::readWholeFile(box);
+        if (crc) benchmark::DoNotOptimize(Crc32::compute(content.data(), 0, content.size()));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::max(best, static_cast<double>(content.size()) / took.count());
+      }
+      (crc ? gReadCrcBytesPerSecond : gReadBytesPerSecond) = best;
     }
-    gReadCrcBytesPerSecond = best;
   }
 }
 
@@ -184,6 +205,7 @@ struct WorkloadInfo {
 
 const WorkloadInfo kWorkloads[] = {
     {"puts", "100k puts of 100 bytes, each awaited", benchPuts},
+    {"pipelined", "100k puts issued together, then awaited", benchPipelined},
     {"batches", "100 batches of 1000 puts", benchBatches},
     {"gets", "100k random gets", benchGets},
     {"open", "open a 100k-entry store", benchOpen},
@@ -212,11 +234,25 @@ class ComparingReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
+    const double puts = timeOf("puts", "Tessel");
+    const double pipelined = timeOf("pipelined", "Tessel");
+    const double batches = timeOf("batches", "Tessel");
     const double open = timeOf("open", "Tessel");
-    if (open > 0 && gReadCrcBytesPerSecond > 0) {
-      const double openRate = gTesselBoxBytes / open;
-      std::printf("\nOpening a %.1f MB box: Tessel loads %.0f MB/s; this machine's read+CRC limit is %.0f MB/s (%.0f%% of it)\n",
-                  gTesselBoxBytes / 1e6, openRate / 1e6, gReadCrcBytesPerSecond / 1e6, 100 * openRate / gReadCrcBytesPerSecond);
+    const double levelDbPuts = timeOf("puts", "LevelDB");
+    const double levelDbBatches = timeOf("batches", "LevelDB");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nGoals (Tessel beside LevelDB)\n");
+    std::printf("  pipelined puts:       %8.1f ms, %.2fx LevelDB's 100k puts (goal: at most 0.5x)\n", pipelined * 1e3,
+                ratio(pipelined, levelDbPuts));
+    std::printf("  awaited single puts:  %8.1f ms, %.2fx LevelDB (goal: at most 2.0x); floor of one write() of the frame plus\n"
+                "                        the hand-over to a worker and back, per put: %.1f ms\n",
+                puts * 1e3, ratio(puts, levelDbPuts), gPutFloorSeconds * 1e3);
+    std::printf("  100 batches of 1000:  %8.1f ms, %.2fx LevelDB (goal: at most 1.5x)\n", batches * 1e3,
+                ratio(batches, levelDbBatches));
+    if (open > 0) {
+      std::printf("  open a %.1f MB box:   %8.0f MB/s (goal: at least 250 MB/s); page-cache read of the file %.0f MB/s, with\n"
+                  "                        CRC-32 over it %.0f MB/s\n",
+                  gTesselBoxBytes / 1e6, gTesselBoxBytes / open / 1e6, gReadBytesPerSecond / 1e6, gReadCrcBytesPerSecond / 1e6);
     }
   }
 
@@ -250,6 +286,8 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
+  // Made before any benchmark runs, so that no engine's figure includes making them.
+  entries();
   ComparingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printComparison();

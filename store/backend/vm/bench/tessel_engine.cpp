@@ -1,11 +1,13 @@
 // Tessel in the store benchmark, used as the application uses it: one store on the UI loop,
 // every write awaited by a coroutine before the next one starts.
+#include <chrono>
 #include <memory>
 #include <tuple>
 #include <utility>
 
 #include "async/event_loop.h"
 #include "async/future.h"
+#include "async/offload.h"
 #include "async/run_until.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/backend/vm/bench/engine.h"
@@ -21,6 +23,21 @@ async::Future<void> putOneByOne(Box* box, const std::vector<Entry>* entries) {
     // Named, not awaited inline: the arguments must not be temporaries of an await.
     const async::Future<void> put = box->put(Key(key), Value::bytes(Bytes(value.begin(), value.end())));
     co_await put;
+  }
+}
+
+// Every put issued at once, then all awaited: their frames share writes (group commit).
+async::Future<void> putPipelined(Box* box, const std::vector<Entry>* entries) {
+  std::vector<async::Future<void>> puts;
+  puts.reserve(entries->size());
+  for (const auto& [key, value] : *entries) puts.push_back(box->put(Key(key), Value::bytes(Bytes(value.begin(), value.end()))));
+  for (const async::Future<void>& put : puts) co_await put;
+}
+
+async::Future<void> writeEach(io::File* file, std::size_t count, const Bytes* frame) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const async::Future<void> written = async::offload([file, frame] { file->writeAll(frame->data(), frame->size()); });
+    co_await written;
   }
 }
 
@@ -64,6 +81,10 @@ class TesselEngine final : public Engine {
     const async::Future<void> done = putOneByOne(box_.get(), &entries);
     async::runUntil(loop_, done);
   }
+  void putPipelined(const std::vector<Entry>& entries) override {
+    const async::Future<void> done = tessel::bench::putPipelined(box_.get(), &entries);
+    async::runUntil(loop_, done);
+  }
   void putBatches(const std::vector<Entry>& entries, std::size_t batchSize) override {
     const async::Future<void> done = putInBatches(box_.get(), &entries, batchSize);
     async::runUntil(loop_, done);
@@ -101,6 +122,24 @@ class TesselEngine final : public Engine {
 };
 
 }  // namespace
+
+double writeAndHandOverSeconds(const std::string& dir, std::size_t count, std::size_t bytes) {
+  async::EventLoop loop;
+  io::File file = io::File::open(dir + BackendManager::select().separator() + "floor.bin", io::File::Mode::Append);
+  const Bytes frame(bytes, 0x5A);
+  const auto start = std::chrono::steady_clock::now();
+  // Started from a task of this loop, so that the hand-overs come back to it rather than to a
+  // loop that was current on this thread before.
+  async::Promise<void> finished;
+  const async::Future<void> all = finished.future();
+  loop.post([&] {
+    writeEach(&file, count, &frame).subscribe(loop.ref(), [&finished](const async::Future<void>&) { finished.setValue(); });
+  });
+  async::runUntil(loop, all);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  file.close();
+  return took.count();
+}
 
 std::unique_ptr<Engine> makeTesselEngine() { return std::make_unique<TesselEngine>(); }
 

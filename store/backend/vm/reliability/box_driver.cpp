@@ -32,17 +32,28 @@ std::string failureOf(const std::exception_ptr& failure) {
   }
 }
 
-BoxDriver::BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name)
-    : loop_(loop), registry_(registry), dir_(std::move(dir)), name_(std::move(name)) {}
+namespace {
+
+async::Future<void> openWithManager(std::unique_ptr<StorageBackend>* backend, std::shared_ptr<Environment> environment,
+                                    std::string name, std::string dir) {
+  const async::Future<std::unique_ptr<StorageBackend>> opening = BackendManager::select(environment).open(name, dir);
+  *backend = co_await opening;
+}
+
+}  // namespace
+
+BoxDriver::BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name,
+                     std::shared_ptr<Environment> environment)
+    : loop_(loop), registry_(registry), dir_(std::move(dir)), name_(std::move(name)), environment_(std::move(environment)) {}
 
 BoxDriver::~BoxDriver() = default;
 
 void BoxDriver::open() {
-  const BackendManager manager = BackendManager::select();
-  const std::string boxPath = async::runUntil(loop_, manager.findTesselFileAndCleanUp(name_, dir_));
-  auto backend = std::make_unique<StorageBackendVm>(boxPath, dir_ + manager.separator() + name_ + ".lock");
+  // Opened by the manager as a box is: lock first, then the clean-up of the box's files.
+  std::unique_ptr<StorageBackend> opened;
+  async::runUntil(loop_, openWithManager(&opened, environment_, name_, dir_));
+  std::unique_ptr<StorageBackendVm> backend(static_cast<StorageBackendVm*>(opened.release()));
   auto keystore = std::make_unique<Keystore>();
-  async::runUntil(loop_, backend->open());
   try {
     async::runUntil(loop_, backend->initialize(registry_, *keystore));
   } catch (...) {
@@ -60,22 +71,39 @@ void BoxDriver::open() {
   keystore_ = std::move(keystore);
 }
 
-std::exception_ptr BoxDriver::write(std::vector<FramePtr> frames) {
-  if (!keystore_->beginTransaction(frames)) return nullptr;
+async::Future<void> BoxDriver::startWrite(std::vector<FramePtr> frames) {
+  if (frames.empty()) co_return;
+  // As a box does: the backend refuses what it cannot store before memory changes.
+  const async::Future<void> written = backend_->writeFrames(frames);
+  if (written.hasError()) std::rethrow_exception(written.error());
+  keystore_->beginTransaction(frames);
   try {
-    async::runUntil(loop_, backend_->writeFrames(std::move(frames)));
+    co_await written;
   } catch (...) {
     keystore_->cancelTransaction();
-    return std::current_exception();
+    throw;
   }
   keystore_->commitTransaction();
+}
+
+async::Future<void> BoxDriver::startCompact() {
+  const async::Future<void> compacted = backend_->compact([this] { return keystore_->writtenFrames(); });
+  co_await compacted;
+  keystore_->resetDeletedEntries();
+}
+
+std::exception_ptr BoxDriver::write(std::vector<FramePtr> frames) {
+  try {
+    async::runUntil(loop_, startWrite(std::move(frames)));
+  } catch (...) {
+    return std::current_exception();
+  }
   return nullptr;
 }
 
 std::exception_ptr BoxDriver::compact() {
   try {
-    async::runUntil(loop_, backend_->compact(keystore_->frames()));
-    keystore_->resetDeletedEntries();
+    async::runUntil(loop_, startCompact());
   } catch (...) {
     return std::current_exception();
   }

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "async/event_loop.h"
+#include "async/future.h"
 #include "store/backend/vm/storage_backend_vm.h"
 #include "store/box/keystore.h"
+#include "store/io/environment.h"
 #include "store/registry/type_registry_impl.h"
 
 namespace tessel {
@@ -35,7 +37,9 @@ std::string failureOf(const std::exception_ptr& failure);
 
 class BoxDriver {
  public:
-  BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name);
+  // The box's files are opened through `environment`, and every file operation goes through it.
+  BoxDriver(async::EventLoop& loop, TypeRegistry& registry, std::string dir, std::string name,
+            std::shared_ptr<Environment> environment = Environment::standard());
   ~BoxDriver();
 
   // Settles the box file, opens the backend and loads it. Throws what the open throws.
@@ -46,6 +50,10 @@ class BoxDriver {
   // Answers the write's failure, or null.
   std::exception_ptr write(std::vector<FramePtr> frames);
   std::exception_ptr compact();
+  // The same without waiting: the batch is applied in memory at once, and committed or taken
+  // back when its write completes; operations started one after the other queue in that order.
+  async::Future<void> startWrite(std::vector<FramePtr> frames);
+  async::Future<void> startCompact();
   std::exception_ptr close();
 
   const Keystore& keystore() const { return *keystore_; }
@@ -58,6 +66,7 @@ class BoxDriver {
   TypeRegistry& registry_;
   std::string dir_;
   std::string name_;
+  std::shared_ptr<Environment> environment_;
   std::unique_ptr<Keystore> keystore_;
   std::unique_ptr<StorageBackendVm> backend_;
 };

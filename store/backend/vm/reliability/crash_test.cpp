@@ -74,10 +74,10 @@ TEST(Crash, NoAcknowledgedBatchIsLostWhenTheWriterIsKilled) {
       std::this_thread::sleep_for(std::chrono::microseconds(thenMicroseconds));
       acked = child.kill();
     }
-    BoxDriver box(loop, registry, dir.path(), "crash");
-    testing::internal::CaptureStdout();
+    // A kill mid-write leaves a damaged tail: its recovery line is expected, not looked at.
+    BoxDriver box(loop, registry, dir.path(), "crash",
+                  std::make_shared<Environment>(Environment::Options{.console = [](std::string_view) {}}));
     box.open();
-    testing::internal::GetCapturedStdout();
     const Contents contents = box.contents();
     for (int batch = 0; batch <= acked; ++batch) {
       for (int i = 0; i < kCrashBatchSize; ++i) {

@@ -21,22 +21,30 @@ class InjectedFailure : public std::runtime_error {
   InjectedFailure() : std::runtime_error("injected failure") {}
 };
 
-// Counts file operations and fails the chosen one, once or from then on.
+// Console lines are not what these tests look at.
+void ignoreLine(std::string_view) {}
+
+// An environment that counts file operations and fails the chosen one, once or from then on.
 class FaultPlan {
  public:
-  FaultPlan(long failAt, bool persistent) : failAt_(failAt), persistent_(persistent) {
-    io::setFaultHookForTesting([this](io::Operation) {
-      const long n = ++count_;
-      if (n == failAt_ || (persistent_ && n > failAt_)) throw InjectedFailure();
-    });
-  }
-  ~FaultPlan() { io::setFaultHookForTesting({}); }
+  FaultPlan(long failAt, bool persistent)
+      : failAt_(failAt),
+        persistent_(persistent),
+        environment_(std::make_shared<Environment>(Environment::Options{
+            .faults =
+                [this](io::Operation, const std::string&) {
+                  const long n = ++count_;
+                  if (n == failAt_ || (persistent_ && n > failAt_)) throw InjectedFailure();
+                },
+            .console = ignoreLine})) {}
   long count() const { return count_; }
+  const std::shared_ptr<Environment>& environment() const { return environment_; }
 
  private:
   std::atomic<long> count_{0};
   long failAt_;
   bool persistent_;
+  std::shared_ptr<Environment> environment_;
 };
 
 class FailingOperationsTest : public ::testing::Test {
@@ -51,8 +59,8 @@ class FailingOperationsTest : public ::testing::Test {
 
   // Writes, compactions and a close, recording what memory holds at the end and the batches
   // whose writes failed.
-  void runScenario(Contents* memory, std::vector<std::vector<FramePtr>>* failedBatches) {
-    BoxDriver box(loop, registry, dir.path(), "box");
+  void runScenario(const FaultPlan& plan, Contents* memory, std::vector<std::vector<FramePtr>>* failedBatches) {
+    BoxDriver box(loop, registry, dir.path(), "box", plan.environment());
     try {
       box.open();
     } catch (const std::exception&) {
@@ -72,10 +80,8 @@ class FailingOperationsTest : public ::testing::Test {
   }
 
   Contents reopen() {
-    BoxDriver box(loop, registry, dir.path(), "box");
-    testing::internal::CaptureStdout();
+    BoxDriver box(loop, registry, dir.path(), "box", quiet);
     box.open();
-    testing::internal::GetCapturedStdout();
     Contents contents = box.contents();
     // Writing goes on after whatever happened.
     std::vector<FramePtr> more = {std::make_shared<Frame>(Key("after"), Value(1))};
@@ -88,6 +94,7 @@ class FailingOperationsTest : public ::testing::Test {
   io::TestDirectory dir;
   TypeRegistryImpl registry;
   Contents before;
+  std::shared_ptr<Environment> quiet = std::make_shared<Environment>(Environment::Options{.console = ignoreLine});
 };
 
 TEST_F(FailingOperationsTest, MemoryAndFileAgreeWhicheverOperationFails) {
@@ -104,7 +111,7 @@ TEST_F(FailingOperationsTest, MemoryAndFileAgreeWhicheverOperationFails) {
     FaultPlan counting(-1, false);
     Contents memory;
     std::vector<std::vector<FramePtr>> failed;
-    runScenario(&memory, &failed);
+    runScenario(counting, &memory, &failed);
     operations = counting.count();
     ASSERT_TRUE(failed.empty());
   }
@@ -122,7 +129,7 @@ TEST_F(FailingOperationsTest, MemoryAndFileAgreeWhicheverOperationFails) {
       std::vector<std::vector<FramePtr>> failed;
       {
         FaultPlan plan(n, persistent);
-        runScenario(&memory, &failed);
+        runScenario(plan, &memory, &failed);
       }
       const Contents file = reopen();
       if (file == memory) continue;
@@ -148,33 +155,44 @@ TEST_F(FailingOperationsTest, ACompactionInterruptedAroundTheRenameLosesNothing)
     const char* name;
     io::Operation interruptAt;
     int occurrence;  // which occurrence of that operation within the compaction fails
+    const char* failure;  // the compaction's, "" for none
+    bool writable;        // whether the box takes writes afterwards
   };
   // The compaction's own operations, in order: flushing the new file, closing it, renaming it
-  // over the box file, flushing the directory, and re-opening the box file.
+  // over the box file, flushing the directory, and re-opening the box file. A directory that
+  // cannot be flushed is no failure: the rename is done.
   const Case cases[] = {
-      {"before the rename: flushing the compaction file", io::Operation::Sync, 1},
-      {"before the rename: the rename itself", io::Operation::Rename, 1},
-      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1},
-      {"after the rename: re-opening the box file", io::Operation::Open, 2},
+      {"before the rename: flushing the compaction file", io::Operation::Sync, 1, "injected failure", true},
+      {"before the rename: the rename itself", io::Operation::Rename, 1, "injected failure", true},
+      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1, "", true},
+      {"after the rename: re-opening the box file", io::Operation::Open, 2, "injected failure", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     io::TestDirectory here;
     Contents memory;
     {
-      BoxDriver box(loop, registry, here.path(), "box");
+      // Armed once the box holds its content: then the chosen operation fails.
+      std::atomic<bool> armed{false};
+      std::atomic<int> seen{0};
+      auto environment = std::make_shared<Environment>(Environment::Options{
+          .faults = [&](io::Operation op, const std::string&) {
+            if (armed && op == c.interruptAt && ++seen == c.occurrence) throw InjectedFailure();
+          }});
+      BoxDriver box(loop, registry, here.path(), "box", environment);
       box.open();
       Workload(3).run(box, 20);
       std::vector<FramePtr> overwrite = {std::make_shared<Frame>(Key(1), Value("x")), std::make_shared<Frame>(Key(1), Value("y"))};
       ASSERT_EQ(failureOf(box.write(overwrite)), "");
       memory = box.contents();
-      std::atomic<int> seen{0};
-      io::setFaultHookForTesting([&](io::Operation op) {
-        if (op == c.interruptAt && ++seen == c.occurrence) throw InjectedFailure();
-      });
+      armed = true;
       const std::string failure = failureOf(box.compact());
-      io::setFaultHookForTesting({});
-      EXPECT_EQ(failure, "injected failure");
+      armed = false;
+      EXPECT_EQ(failure, c.failure);
+      if (c.writable) {
+        EXPECT_EQ(failureOf(box.write({std::make_shared<Frame>(Key("after"), Value(2))})), "");
+        memory = box.contents();
+      }
       box.close();
     }
     BoxDriver box(loop, registry, here.path(), "box");
@@ -197,10 +215,12 @@ TEST_F(FailingOperationsTest, ACompactionFileWithoutItsBoxFileIsRestored) {
   // The state a crash leaves between removing the old box file and renaming the new one, where
   // a platform's replacing rename is not atomic.
   io::renameReplacing(dir.file("box.tessel"), dir.file("box.tesselc"));
-  BoxDriver box(loop, registry, dir.path(), "box");
-  testing::internal::CaptureStdout();
+  std::vector<std::string> console;
+  auto environment = std::make_shared<Environment>(
+      Environment::Options{.console = [&console](std::string_view line) { console.emplace_back(line); }});
+  BoxDriver box(loop, registry, dir.path(), "box", environment);
   box.open();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring compacted file.\n");
+  EXPECT_EQ(console, std::vector<std::string>{"Restoring compacted file."});
   EXPECT_EQ(box.contents(), memory);
   EXPECT_EQ(failureOf(box.close()), "");
 }

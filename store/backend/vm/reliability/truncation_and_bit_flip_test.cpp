@@ -2,7 +2,7 @@
 // with exactly the frames before the damage, never with a wrong value.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "store/backend/vm/reliability/box_driver.h"
@@ -12,40 +12,6 @@
 
 namespace tessel::reliability {
 namespace {
-
-// Gathers what thousands of opens write to standard output, and counts their recovery lines;
-// anything else written meanwhile (a failure's message) is passed on when it ends.
-class ConsoleCounter {
- public:
-  ConsoleCounter() { testing::internal::CaptureStdout(); }
-  ~ConsoleCounter() { finish(); }
-
-  // How many "Recovering corrupted box." lines were written.
-  std::size_t finish() {
-    if (done_) return recoveries_;
-    done_ = true;
-    const std::string out = testing::internal::GetCapturedStdout();
-    std::string rest;
-    std::size_t start = 0;
-    while (start < out.size()) {
-      std::size_t end = out.find('\n', start);
-      if (end == std::string::npos) end = out.size();
-      const std::string line = out.substr(start, end - start);
-      if (line == "Recovering corrupted box.") {
-        ++recoveries_;
-      } else {
-        rest += line + "\n";
-      }
-      start = end + 1;
-    }
-    std::fputs(rest.c_str(), stdout);
-    return recoveries_;
-  }
-
- private:
-  bool done_ = false;
-  std::size_t recoveries_ = 0;
-};
 
 class DamagedFileTest : public ::testing::Test {
  protected:
@@ -73,7 +39,7 @@ class DamagedFileTest : public ::testing::Test {
       f.writeAll(bytes.data(), bytes.size());
       f.close();
     }
-    BoxDriver box(loop, registry, dir.path(), "damaged");
+    BoxDriver box(loop, registry, dir.path(), "damaged", environment);
     box.open();
     Contents contents = box.contents();
     EXPECT_EQ(failureOf(box.close()), "");
@@ -83,6 +49,16 @@ class DamagedFileTest : public ::testing::Test {
   async::EventLoop loop;
   io::TestDirectory dir;
   TypeRegistryImpl registry;
+  // How many opens said "Recovering corrupted box."; any other console line fails the test.
+  std::size_t recoveries = 0;
+  std::shared_ptr<Environment> environment =
+      std::make_shared<Environment>(Environment::Options{.console = [this](std::string_view line) {
+        if (line == "Recovering corrupted box.") {
+          ++recoveries;
+        } else {
+          ADD_FAILURE() << "unexpected console line: " << line;
+        }
+      }});
 };
 
 TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
@@ -100,7 +76,7 @@ TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
     std::size_t whole = 0;  // frames wholly before the cut
     std::int64_t boundary = 0;
     std::size_t damagedCuts = 0;
-    ConsoleCounter console;
+    recoveries = 0;
     for (std::size_t cut = 0; cut <= full.size(); ++cut) {
       while (whole < frames.size() && frames[whole]->offset + *frames[whole]->length <= static_cast<std::int64_t>(cut)) {
         boundary = frames[whole]->offset + *frames[whole]->length;
@@ -111,7 +87,7 @@ TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
       ASSERT_EQ(length, boundary) << "cut at " << cut;
       if (boundary != static_cast<std::int64_t>(cut)) ++damagedCuts;
     }
-    EXPECT_EQ(console.finish(), damagedCuts) << "one recovery line for each cut inside a frame, none otherwise";
+    EXPECT_EQ(recoveries, damagedCuts) << "one recovery line for each cut inside a frame, none otherwise";
   }
 }
 
@@ -120,7 +96,7 @@ TEST_F(DamagedFileTest, EverySingleBitFlipRecoversCleanly) {
   const Bytes good = writeBox(workload, 4);
   ASSERT_LT(good.size(), 500u) << "keep the file small: every bit is tried";
   const auto& frames = workload.framesInFile();
-  ConsoleCounter console;
+  recoveries = 0;
   for (std::size_t byte = 0; byte < good.size(); ++byte) {
     std::size_t hit = 0;  // the frame holding this byte
     while (frames[hit]->offset + *frames[hit]->length <= static_cast<std::int64_t>(byte)) ++hit;
@@ -132,7 +108,7 @@ TEST_F(DamagedFileTest, EverySingleBitFlipRecoversCleanly) {
       ASSERT_EQ(length, frames[hit]->offset) << "byte " << byte << " bit " << bit;
     }
   }
-  EXPECT_EQ(console.finish(), good.size() * 8) << "every flip is a damaged tail";
+  EXPECT_EQ(recoveries, good.size() * 8) << "every flip is a damaged tail";
 }
 
 }  // namespace
