@@ -99,9 +99,10 @@ PLATFORM_HEADER = re.compile(
     r"^(SDL[^/]*\.h|SDL2/.*|X11/.*|cairo.*|pango/.*|fontconfig/.*|ft2build\.h|freetype/.*|glib.*|"
     r"windows\.h|winsock2?\.h|shlobj\.h|knownfolders\.h|shellapi\.h|d2d1.*|dwrite.*|wincodec\.h|mfapi\.h|"
     r"unistd\.h|fcntl\.h|sys/.*|dlfcn\.h|pthread\.h|poll\.h|spawn\.h|dirent\.h|pwd\.h|signal\.h|termios\.h)$")
+# The embedder API speaks the platform's window types to the hosts (an HWND on Windows).
 PLATFORM_PLACES = re.compile(
-    r"^(plume/linux/|plume/raster/|plume/windows/|host/|plugins/[^/]+/native/|testing/|"
-    r"store/io/[^/]*_(posix|win32)\.cpp$)")
+    r"^(plume/linux/|plume/raster/|plume/windows/|host/|plugins/[^/]+/(native|windows)/|testing/|"
+    r"store/io/[^/]*_(posix|win32)\.cpp$|plume/include/plume/plume\.h$)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
