@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/shortcuts.h"
+
 namespace ui {
 
 struct Runtime::Press {
@@ -54,7 +56,9 @@ void Runtime::handle(const InputEvent& event) {
         } else if constexpr (std::is_same_v<E, KeyEvent>) {
           handleKey(e);
         } else if constexpr (std::is_same_v<E, TextInputEvent>) {
-          if (focused_ != nullptr && focused_->focusTarget() != nullptr) focused_->focusTarget()->onText(e.text);
+          // Text goes to the focused node only while it lies in the layer that takes the keyboard.
+          Node* target = keyTarget();
+          if (target != nullptr && target == focused_ && target->focusTarget() != nullptr) target->focusTarget()->onText(e.text);
         } else if constexpr (std::is_same_v<E, WindowFocusEvent>) {
           requestFrame();
         } else if constexpr (std::is_same_v<E, ResizeEvent>) {
@@ -340,8 +344,43 @@ void Runtime::handlePointer(const PointerEvent& e) {
   }
 }
 
+Node* Runtime::topScope() const {
+  Node* top = root_.get();
+  std::function<void(Node&)> walk = [&](Node& n) {
+    if (n.widget().is<FocusScope>()) top = &n;
+    n.forEachChild(walk);
+  };
+  if (root_) walk(*root_);
+  return top;
+}
+
+Node* Runtime::keyTarget() {
+  Node* scope = topScope();
+  if (scope == nullptr) return nullptr;
+  for (Node* n = focused_; n != nullptr; n = n->parent()) {
+    if (n == scope) return focused_;
+  }
+  Node* autofocus = nullptr;
+  std::function<void(Node&)> walk = [&](Node& n) {
+    if (FocusTarget* t = n.focusTarget(); t != nullptr && t->autofocus()) autofocus = &n;
+    n.forEachChild(walk);
+  };
+  walk(*scope);
+  if (autofocus == nullptr) return scope;
+  requestFocus(autofocus);
+  return autofocus;
+}
+
 void Runtime::handleKey(const KeyEvent& e) {
-  if (focused_ != nullptr && focused_->focusTarget() != nullptr && focused_->focusTarget()->onKey(e)) return;
+  const auto code = static_cast<std::uint16_t>(e.key);
+  const bool typed = (e.modifiers & (kControl | kAlt | kMeta)) == 0 &&
+                     ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || e.key == KeyCode::Space);
+  for (Node* n = keyTarget(); n != nullptr; n = n->parent()) {
+    FocusTarget* target = n->focusTarget();
+    if (target == nullptr) continue;
+    if (target->onKey(e)) return;
+    if (typed && target->acceptsText()) return;
+  }
   if (e.down && unhandledKey_) unhandledKey_(e);
 }
 
