@@ -251,9 +251,10 @@ TEST_F(PlaybackTest, MarkDuringADrillFlipsTheStoredLevelAndReordersTheNextPicks)
   const std::int64_t id = current->id();
   state->markCurrent();
   EXPECT_EQ(row(id)->level(), 1);
-  EXPECT_EQ(row(id), current);
+  EXPECT_EQ(row(id), state->currentSentence);
+  EXPECT_EQ(current->level(), 0) << "the mark is put as a copy";
   EXPECT_EQ(state->rememberedCount, 1);
-  EXPECT_EQ(state->drillList.back(), current);
+  EXPECT_EQ(state->drillList.back(), state->currentSentence);
   // Pressed again, the mark comes back off.
   state->markCurrent();
   EXPECT_EQ(row(id)->level(), 0);
@@ -270,14 +271,14 @@ TEST_F(PlaybackTest, MarkDuringADrillFlipsTheStoredLevelAndReordersTheNextPicks)
 
 TEST_F(PlaybackTest, ASwipeFlipsTheMarkAndMovesTheRowBehindTheNewOnes) {
   prepare(std::vector<int>(6, 0));
-  auto third = row(3);
-  state->swipeSentence(third);
+  state->swipeSentence(row(3));
   EXPECT_EQ(row(3)->level(), 1);
   auto list = state->_fetch().get();
-  EXPECT_EQ(list.back(), third);
+  EXPECT_EQ(list.back(), row(3));
   EXPECT_EQ(list.back()->id(), 3);
-  state->swipeSentence(third);
-  EXPECT_EQ(state->_fetch().get()[3], third);
+  state->swipeSentence(row(3));
+  EXPECT_EQ(state->_fetch().get()[3], row(3));
+  EXPECT_EQ(row(3)->level(), 0);
 }
 
 }  // namespace

@@ -57,8 +57,7 @@ void MyHomePageState::tapSentence(int index, const std::shared_ptr<SentenceModel
 }
 
 void MyHomePageState::swipeSentence(const std::shared_ptr<SentenceModel>& record) {
-  record->setLevel(record->level() == 0 ? 1 : 0);
-  async::detach(store_.box(boxName)->put(record->id(), boxValue(record)));
+  storeRecord(store_.box(boxName), withLevel(*record, record->level() == 0 ? 1 : 0));
   rebuild();
 }
 
