@@ -142,7 +142,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // Picks the next sentence and side order; false when drillList is empty.
   bool getRandomIndex();
   // Plays the clip of playStep for currentSentence; fails at the first failing player or asset
-  // step, playing nothing.
+  // step, playing nothing and leaving the texts as they were. A later call takes over from one
+  // still under way.
   async::Future<void> playMedia();
   // The player finished a clip: the next step, the next sentence or the end of the drill.
   void playEnd();
@@ -187,6 +188,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   RandomSource random_;
   std::function<void()> requestRebuild_;
   std::function<async::Future<void>()> openSyncDialog_;
+  // Counts the calls of playMedia: the latest one plays.
+  std::uint64_t plays_ = 0;
   bool disposed_ = false;
 };
 
