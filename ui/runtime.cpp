@@ -143,6 +143,7 @@ void Runtime::cancelTimer(std::uint64_t id) {
 
 void Runtime::requestFocus(Node* node) {
   if (node == focused_) return;
+  autofocused_ = false;
   Node* old = std::exchange(focused_, node);
   if (old != nullptr && old->focusTarget() != nullptr) old->focusTarget()->onFocusChange(false);
   if (node != nullptr && node->focusTarget() != nullptr) node->focusTarget()->onFocusChange(true);
@@ -357,17 +358,23 @@ Node* Runtime::topScope() const {
 Node* Runtime::keyTarget() {
   Node* scope = topScope();
   if (scope == nullptr) return nullptr;
-  for (Node* n = focused_; n != nullptr; n = n->parent()) {
-    if (n == scope) return focused_;
-  }
+  bool inScope = false;
+  for (Node* n = focused_; n != nullptr && !inScope; n = n->parent()) inScope = n == scope;
+  // A focus that the user gave (a tap into a field) stays. One that autofocus gave moves on to
+  // the scope's last autofocus node, which a rebuild may have brought in since (a list that
+  // finished loading under the page that took the focus meanwhile).
+  if (inScope && !autofocused_) return focused_;
   Node* autofocus = nullptr;
   std::function<void(Node&)> walk = [&](Node& n) {
     if (FocusTarget* t = n.focusTarget(); t != nullptr && t->autofocus()) autofocus = &n;
     n.forEachChild(walk);
   };
   walk(*scope);
-  if (autofocus == nullptr) return scope;
-  requestFocus(autofocus);
+  if (autofocus == nullptr) return inScope ? focused_ : scope;
+  if (autofocus != focused_) {
+    requestFocus(autofocus);
+    autofocused_ = true;
+  }
   return autofocus;
 }
 

@@ -58,7 +58,8 @@ class Runtime : public View {
   // Keys nobody used (Escape closing the top dialog) go to this handler.
   void setUnhandledKeyHandler(std::function<bool(const KeyEvent&)> handler) { unhandledKey_ = std::move(handler); }
   // Where a key goes first (see handleKey); null before the first build. When nothing inside the
-  // top-most focus scope has the focus, the scope's last autofocus node is given it first.
+  // top-most focus scope has the focus, or autofocus gave it, the scope's last autofocus node is
+  // given it first.
   Node* keyTarget();
 
   // Painters that draw above the whole tree in this frame (tooltips).
@@ -101,6 +102,7 @@ class Runtime : public View {
   std::set<Node*> animating_;
   std::vector<std::function<void(DisplayList&)>> onTop_;
   Node* focused_ = nullptr;
+  bool autofocused_ = false;  // the focus came from autofocus, not from requestFocus
   std::function<bool(const KeyEvent&)> unhandledKey_;
   std::vector<Node*> hovered_;
   std::unique_ptr<Press> press_;

@@ -195,6 +195,47 @@ TEST(HighlightListTest, KeysMoveTheHighlightAndKeepItInView) {
   EXPECT_EQ(log, Log{"page Down"});
 }
 
+// A page that took the focus while its list was still loading: once the list is there, the arrows
+// are the list's.
+struct LoadingPage {
+  Log* log;
+  static std::unique_ptr<StateBase> createState();
+};
+class LoadingPageState : public State<LoadingPage> {
+ public:
+  bool loaded = false;
+  int highlighted = -1;
+  Widget build(BuildContext&) override {
+    Widget body = Text{.text = "Loading..."};
+    if (loaded) {
+      body = ListView{.itemCount = 5,
+                      .itemBuilder = [](BuildContext&, int i) -> Widget { return Text{.text = "row " + std::to_string(i)}; },
+                      .highlighted = highlighted,
+                      .onHighlight = [this](int row) { setState([&] { highlighted = row; }); },
+                      .autofocus = true};
+    }
+    return Shortcuts{.bindings = {logs(*widget().log, {{KeyCode::Down}}, "page Down"),
+                                  Shortcut{.keys = {{KeyCode::L}}, .onInvoke = [this] { setState([&] { loaded = true; }); }}},
+                     .autofocus = true,
+                     .child = std::move(body)};
+  }
+};
+std::unique_ptr<StateBase> LoadingPage::createState() { return std::make_unique<LoadingPageState>(); }
+
+TEST(LoadingPageTest, AListBuiltAfterThePageTookTheFocusTakesTheArrows) {
+  Log log;
+  Harness h(LoadingPage{.log = &log}, {400, 300});
+  auto& state = static_cast<LoadingPageState&>(static_cast<StatefulNode<LoadingPage>&>(h.find(byType<LoadingPage>())).state());
+  h.key(KeyCode::Down);
+  EXPECT_EQ(log, Log{"page Down"}) << "no list yet: the page takes the key";
+  h.key(KeyCode::L);
+  ASSERT_TRUE(h.exists(byText("row 0")));
+  h.key(KeyCode::Down);
+  h.key(KeyCode::Down);
+  EXPECT_EQ(state.highlighted, 1);
+  EXPECT_EQ(log, Log{"page Down"});
+}
+
 TEST(KeyLabelTest, NamesKeysAsTheUserReadsThem) {
   const std::vector<std::pair<std::vector<KeyCombination>, std::string>> cases = {
       {{{KeyCode::R}}, "R"},
