@@ -20,4 +20,6 @@ void MyHomePageState::stopDrill() {
   rebuild();
 }
 
+void MyHomePageState::repeatClip() { async::detach(playMedia()); }
+
 }  // namespace lirra

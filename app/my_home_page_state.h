@@ -131,6 +131,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   SentenceList fetchSentences();
   // A tap on the row at `index`: plays its sentence once and highlights the row.
   void tapSentence(int index, const std::shared_ptr<SentenceModel>& record);
+  // The keys moved the highlight to the row at `index`; nothing plays.
+  void highlightSentence(int index);
   // A swipe: stores the record flipped between new (0) and remembered (1).
   void swipeSentence(const std::shared_ptr<SentenceModel>& record);
   // "Random play": landscape only, then a drill.
@@ -154,6 +156,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   void markCurrent();
   // Stop: ends the drill; the current sentence plays on up to its second side.
   void stopDrill();
+  // Plays the clip of the current step again.
+  void repeatClip();
 
   // --- exchange (exchange.cpp) ----------------------------------------------------------------
   // Packs the current grade's marks into syncController and opens the dialog.

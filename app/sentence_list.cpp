@@ -56,6 +56,11 @@ void MyHomePageState::tapSentence(int index, const std::shared_ptr<SentenceModel
   rebuild();
 }
 
+void MyHomePageState::highlightSentence(int index) {
+  selectedIndex = index;
+  rebuild();
+}
+
 void MyHomePageState::swipeSentence(const std::shared_ptr<SentenceModel>& record) {
   storeRecord(store_.box(boxName), withLevel(*record, record->level() == 0 ? 1 : 0));
   rebuild();
