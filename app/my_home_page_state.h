@@ -135,7 +135,7 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   void highlightSentence(int index);
   // A swipe: stores the record flipped between new (0) and remembered (1).
   void swipeSentence(const std::shared_ptr<SentenceModel>& record);
-  // "Random play": landscape only, then a drill.
+  // "Random play": a drill, with the screen held in landscape while it runs.
   void randomPlay();
 
   // --- playback (playback.cpp) ----------------------------------------------------------------

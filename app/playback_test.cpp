@@ -237,6 +237,7 @@ TEST_F(PlaybackTest, AnEmptyGradeStartsNoDrill) {
   EXPECT_EQ(state->remainingRounds, 0);
   EXPECT_TRUE(player->played.empty());
   EXPECT_TRUE(device.wakeLocks.empty());
+  EXPECT_TRUE(device.orientations.empty());
   EXPECT_FALSE(state->getRandomIndex());
 }
 

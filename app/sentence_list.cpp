@@ -67,8 +67,12 @@ void MyHomePageState::swipeSentence(const std::shared_ptr<SentenceModel>& record
 }
 
 void MyHomePageState::randomPlay() {
-  async::detach(device_->setPreferredOrientations({sdk::Orientation::LandscapeRight, sdk::Orientation::LandscapeLeft}));
   playMediaLoop();
+  // Landscape only while a drill runs: an empty grade, or a list not ready, leaves the screen
+  // free to turn as before.
+  if (remainingRounds > 0) {
+    async::detach(device_->setPreferredOrientations({sdk::Orientation::LandscapeRight, sdk::Orientation::LandscapeLeft}));
+  }
   rebuild();
 }
 
