@@ -36,7 +36,7 @@ class StorageBackend {
   // Appends the batch. On success every frame carries its length and offset; on failure nothing
   // of the batch counts as written. A batch the backend can tell at once it cannot store gives a
   // future that has already failed, and nothing of it is queued.
-  virtual async::Future<void> writeFrames(std::vector<FramePtr> frames) = 0;
+  virtual async::Future<void> writeFrames(const std::vector<FramePtr>& frames) = 0;
 
   virtual bool supportsCompaction() const = 0;
 

@@ -68,7 +68,7 @@ class StorageBackendVm final : public StorageBackend {
   // Encodes the batch now and appends it with the next write. On success each frame has its
   // length and offset. A batch that cannot be encoded (a key or value the format cannot hold,
   // a type without adapter) gives a future that has already failed, and nothing is queued.
-  async::Future<void> writeFrames(std::vector<FramePtr> frames) override;
+  async::Future<void> writeFrames(const std::vector<FramePtr>& frames) override;
 
   bool supportsCompaction() const override { return true; }
 
