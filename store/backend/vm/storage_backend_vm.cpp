@@ -22,11 +22,10 @@ namespace tessel {
 
 namespace {
 
-// One batch of a group: how many of the group's frames are its own, and the completion of its
-// writeFrames.
+// One batch of a group: how many of the group's frames are its own, and whom to tell its outcome.
 struct Batch {
   std::size_t frames;
-  async::Promise<void> written;
+  StorageBackend::WriteDone done;
 };
 
 // Batches that go to the file together, in one write (group commit): every batch requested while
@@ -167,15 +166,13 @@ void groupWritten(State* st, std::exception_ptr failure) {
   std::shared_ptr<Group> group = std::move(st->writing);
   auto frame = group->frames.begin();
   for (Batch& batch : group->batches) {
-    if (failure) {
-      batch.written.setError(failure);
-      continue;
+    if (!failure) {
+      for (const auto end = frame + static_cast<std::ptrdiff_t>(batch.frames); frame != end; ++frame) {
+        (*frame)->offset = st->writeOffset;
+        st->writeOffset += *(*frame)->length;
+      }
     }
-    for (const auto end = frame + static_cast<std::ptrdiff_t>(batch.frames); frame != end; ++frame) {
-      (*frame)->offset = st->writeOffset;
-      st->writeOffset += *(*frame)->length;
-    }
-    batch.written.setValue();
+    batch.done(failure);
   }
   if (group->encoded.capacity() <= kKeptGroupBytes) {
     group->encoded.rewind(0);
@@ -346,7 +343,7 @@ async::Future<void> StorageBackendVm::initialize(TypeRegistry& registry, Keystor
   return queueTask<void>(state_.get(), [k = &keystore](const std::shared_ptr<State>& s) { return initializeTask(s, k); });
 }
 
-async::Future<void> StorageBackendVm::writeFrames(const std::vector<FramePtr>& frames) {
+void StorageBackendVm::writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) {
   State& st = *state_;
   if (st.registry == nullptr) throw std::logic_error("writeFrames before initialize");
   std::shared_ptr<Group> group = st.openGroup;
@@ -359,16 +356,30 @@ async::Future<void> StorageBackendVm::writeFrames(const std::vector<FramePtr>& f
     group->encoded.rewind(start);
     for (const FramePtr& frame : frames) frame->length.reset();
     if (!joining) st.spareGroup = std::move(group);
-    return async::Future<void>::failed(std::current_exception());
+    throw;
   }
   group->frames.insert(group->frames.end(), frames.begin(), frames.end());
-  group->batches.push_back(Batch{frames.size(), {}});
-  async::Future<void> written = group->batches.back().written.future();
+  group->batches.push_back(Batch{frames.size(), std::move(done)});
   if (!joining) {
     st.openGroup = group;
     queueStep(&st, [st = &st, group = std::move(group)]() mutable { writeGroup(st, std::move(group)); });
   }
-  return written;
+}
+
+async::Future<void> StorageBackendVm::writeFrames(const std::vector<FramePtr>& frames) {
+  auto written = std::make_shared<async::Promise<void>>();
+  try {
+    writeFramesThen(frames, [written](std::exception_ptr failure) {
+      if (failure) {
+        written->setError(failure);
+      } else {
+        written->setValue();
+      }
+    });
+  } catch (...) {
+    return async::Future<void>::failed(std::current_exception());
+  }
+  return written->future();
 }
 
 async::Future<void> StorageBackendVm::compact(LiveFrames liveFrames) {

@@ -69,6 +69,8 @@ class StorageBackendVm final : public StorageBackend {
   // length and offset. A batch that cannot be encoded (a key or value the format cannot hold,
   // a type without adapter) gives a future that has already failed, and nothing is queued.
   async::Future<void> writeFrames(const std::vector<FramePtr>& frames) override;
+  // The same, telling `done` the outcome in the task that hands the group's write back.
+  void writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) override;
 
   bool supportsCompaction() const override { return true; }
 
