@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -178,9 +179,9 @@ EventLoop* EventLoop::current() { return tCurrent; }
 std::size_t EventLoop::runOnePass() {
   Core& core = *core_;
   std::size_t ran = 0;
-  std::deque<Task> ownTasks;
+  std::optional<std::deque<Task>> ownTasks;
   const bool nested = core.inPass;
-  std::deque<Task>& batch = nested ? ownTasks : core.passTasks;
+  std::deque<Task>& batch = nested ? ownTasks.emplace() : core.passTasks;
   core.inPass = true;
   struct PassEnd {
     Core& core;
