@@ -38,8 +38,13 @@ struct Group {
   std::vector<Batch> batches;
 };
 
+// A group takes no more batches once it holds this many bytes: a burst of writes (an import)
+// then goes to the file in writes of about this size, each in a buffer kept from the write
+// before, instead of in one buffer that grows through the whole burst. A batch is never split.
+constexpr std::size_t kGroupBytes = std::size_t{1} << 19;
+
 // A written group is kept for the next one, so that a box written one put at a time does not
-// make and free a group and its buffer per put; one grown past this by a burst of writes is let go.
+// make and free a group and its buffer per put; one grown past this by a big batch is let go.
 constexpr std::size_t kKeptGroupBytes = std::size_t{1} << 20;
 
 }  // namespace
@@ -347,6 +352,7 @@ void StorageBackendVm::writeFramesThen(const std::vector<FramePtr>& frames, Writ
   State& st = *state_;
   if (st.registry == nullptr) throw std::logic_error("writeFrames before initialize");
   std::shared_ptr<Group> group = st.openGroup;
+  if (group && group->encoded.size() >= kGroupBytes) group = nullptr;
   const bool joining = group != nullptr;
   if (!joining) group = st.spareGroup ? std::move(st.spareGroup) : std::make_shared<Group>(*st.registry);
   const std::size_t start = group->encoded.size();

@@ -11,7 +11,8 @@
 //
 // Writes are grouped: a batch is encoded when it is requested (so a batch that cannot be stored
 // is refused at once, before it is queued), and every batch requested while a write waits its
-// turn or runs goes to the file with the next write, in request order (group commit). Each batch
+// turn or runs goes to the file with the next write, in request order (group commit); a burst
+// bigger than half a mebibyte goes in several writes of about that size, never splitting a batch. Each batch
 // still completes on its own, in request order; when a write fails, every batch in it fails with
 // that error and none of them counts as written.
 //
