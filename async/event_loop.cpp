@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,6 +53,11 @@ struct EventLoop::Core {
   std::atomic<bool> settling{false};
   // Whether `run` drives the loop (then the condition variable wakes it, not the hook).
   bool running = false;
+  // The tasks of the pass that runs now. Kept from pass to pass, so that a pass allocates
+  // nothing; a pass started by a task of another (runUntilIdle inside a task) has its own.
+  // Touched only by the thread that runs the loop.
+  std::deque<Task> passTasks;
+  bool inPass = false;
   std::shared_ptr<const std::function<void()>> wakeHook;
   bool closed = false;
   // Read and written on the loop's thread only.
@@ -188,11 +194,24 @@ EventLoop* EventLoop::current() { return tCurrent; }
 std::size_t EventLoop::runOnePass() {
   Core& core = *core_;
   std::size_t ran = 0;
-  const TimePoint passNow = now();
-  std::deque<Task> batch;
+  std::optional<std::deque<Task>> ownTasks;
+  const bool nested = core.inPass;
+  std::deque<Task>& batch = nested ? ownTasks.emplace() : core.passTasks;
+  core.inPass = true;
+  struct PassEnd {
+    Core& core;
+    bool nested;
+    // A task that throws ends the pass: the rest of its tasks are dropped, as they always were.
+    ~PassEnd() {
+      if (!nested) core.passTasks.clear();
+      core.inPass = nested;
+    }
+  } passEnd{core, nested};
   {
     std::lock_guard lock(core.mutex);
     if (core.stopRequested) return 0;
+    // The clock is read only when a timer may be due.
+    const TimePoint passNow = core.timers.empty() ? TimePoint::min() : core.now();
     const TimerId lastTimerOfPass = core.nextTimerId - 1;
     while (!core.timers.empty()) {
       // The map is in deadline order, so the first eligible timer is the next to run. One

@@ -5,6 +5,7 @@
 // (writes, compaction, close) run one at a time in the order they were requested, and complete
 // in that order.
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,7 +37,17 @@ class StorageBackend {
   // Appends the batch. On success every frame carries its length and offset; on failure nothing
   // of the batch counts as written. A batch the backend can tell at once it cannot store gives a
   // future that has already failed, and nothing of it is queued.
-  virtual async::Future<void> writeFrames(std::vector<FramePtr> frames) = 0;
+  virtual async::Future<void> writeFrames(const std::vector<FramePtr>& frames) = 0;
+
+  // Told a batch's outcome on the loop: null when the batch was written, else the failure. It
+  // must not throw.
+  using WriteDone = std::function<void(std::exception_ptr failure)>;
+
+  // writeFrames for a caller that keeps its own record of the batch: instead of completing a
+  // future, calls `done` once with the outcome, in request order, in the task that learns it. A
+  // batch the backend can tell at once it cannot store throws here, and `done` is never called.
+  // By default through writeFrames.
+  virtual void writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done);
 
   virtual bool supportsCompaction() const = 0;
 

@@ -71,29 +71,43 @@ async::Future<void> BoxBaseImpl::deleteAll(std::vector<Key> keys) {
 }
 
 async::Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
-  auto self = shared_from_this();
-  checkOpen();
-  if (frames.empty()) co_return;
+  if (!open_) return async::Future<void>::failed(std::make_exception_ptr(TesselError(kBoxClosed)));
+  if (frames.empty()) return async::Future<void>::ready();
   // The backend takes the batch first: one it cannot store is refused before memory changes.
-  const async::Future<void> written = backend_->writeFrames(frames);
-  if (written.hasError()) std::rethrow_exception(written.error());
-  if (!keystore_.beginTransaction(frames)) {
-    co_await written;
-    co_return;
-  }
   try {
-    co_await written;
+    backend_->writeFramesThen(frames, [self = shared_from_this()](std::exception_ptr failure) { self->_written(failure); });
   } catch (...) {
-    keystore_.cancelTransaction();
-    throw;
+    return async::Future<void>::failed(std::current_exception());
   }
-  keystore_.commitTransaction();
-  // Asked here rather than through performCompactionIfNeeded, which would make a completed
-  // future for every write that does not compact.
-  if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) {
-    const async::Future<void> compaction = compact();
-    co_await compaction;
+  pendingWrites_.push_back(PendingWrite{keystore_.beginTransaction(frames), {}});
+  return pendingWrites_.back().done.future();
+}
+
+void BoxBaseImpl::_written(std::exception_ptr failure) noexcept {
+  PendingWrite write = std::move(pendingWrites_.front());
+  pendingWrites_.pop_front();
+  if (failure) {
+    if (write.inTransaction) keystore_.cancelTransaction();
+    write.done.setError(failure);
+    return;
   }
+  if (write.inTransaction) {
+    keystore_.commitTransaction();
+    // Asked here rather than through performCompactionIfNeeded, which would make a completed
+    // future for every write that does not compact. The write completes with the compaction.
+    if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) {
+      compact().subscribe(async::detail::requireCurrentLoop().ref(),
+                          [done = std::move(write.done)](const async::Future<void>& compaction) mutable {
+                            if (compaction.hasError()) {
+                              done.setError(compaction.error());
+                            } else {
+                              done.setValue();
+                            }
+                          });
+      return;
+    }
+  }
+  write.done.setValue();
 }
 
 async::Future<void> BoxBaseImpl::performCompactionIfNeeded() {

@@ -6,6 +6,7 @@
 // open-box table holds it from its successful open until it closes, and every operation in
 // flight holds it until it completes. It owns its keystore and its backend.
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -58,6 +59,15 @@ class BoxBaseImpl : public virtual BoxBase, public std::enable_shared_from_this<
  private:
   // Applies the batch in memory, stores it, then commits it or takes it back.
   async::Future<void> _writeFrames(std::vector<FramePtr> frames);
+  // The oldest batch in flight has been written (no failure) or has failed.
+  void _written(std::exception_ptr failure) noexcept;
+
+  // A batch handed to the backend and not yet heard back from, oldest first.
+  struct PendingWrite {
+    // Whether the batch changed memory, so that it is committed or taken back.
+    bool inTransaction;
+    async::Promise<void> done;
+  };
 
   TesselImpl& store_;
   std::string name_;
@@ -65,6 +75,7 @@ class BoxBaseImpl : public virtual BoxBase, public std::enable_shared_from_this<
   CompactionStrategy compactionStrategy_;
   std::unique_ptr<StorageBackend> backend_;
   Keystore keystore_;
+  std::deque<PendingWrite> pendingWrites_;
   bool open_ = true;
 };
 

@@ -46,6 +46,10 @@ class Environment {
     return async::offload(std::forward<F>(fn), *workers_);
   }
 
+  // Runs `job` on the workers as it is: for a caller that hands its outcome back to its loop
+  // itself, without the future and the extra turn of `run`.
+  void submit(async::Task job) const { workers_->submit(std::move(job)); }
+
   // Writes one console line to the sink.
   void console(std::string_view line) const { console_(line); }
 

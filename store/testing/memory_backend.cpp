@@ -85,9 +85,9 @@ async::Future<void> MemoryBackend::initialize(TypeRegistry&, Keystore& keystore)
   });
 }
 
-async::Future<void> MemoryBackend::writeFrames(std::vector<FramePtr> frames) {
+async::Future<void> MemoryBackend::writeFrames(const std::vector<FramePtr>& frames) {
   const std::size_t number = ++disk_->writes_;
-  return later<void>([this, number, frames = std::move(frames)] {
+  return later<void>([this, number, frames] {
     MemoryDisk::Box& stored = box();
     ++stored.counts.writes;
     if (auto failure = disk_->writeFailures_.find(number); failure != disk_->writeFailures_.end()) {

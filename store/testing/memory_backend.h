@@ -82,7 +82,7 @@ class MemoryBackend final : public StorageBackend {
 
   const std::string& path() const override { return path_; }
   async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
-  async::Future<void> writeFrames(std::vector<FramePtr> frames) override;
+  async::Future<void> writeFrames(const std::vector<FramePtr>& frames) override;
   bool supportsCompaction() const override { return true; }
   async::Future<void> compact(LiveFrames liveFrames) override;
   async::Future<void> close() override;

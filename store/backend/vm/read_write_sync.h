@@ -1,91 +1,53 @@
 #pragma once
 // ReadWriteSync: the ordering of one backend's file tasks.
 //
-// Two lanes, read and write, each remembering the completion of the last task queued on it.
-// `syncWrite` runs its task after the write lane's last task; `syncReadWrite` runs its task after
-// the last task of both lanes and makes itself the last of both. The backend queues writes with
-// `syncWrite` and compaction and close with `syncReadWrite`, so its tasks run one at a time in
-// request order.
-//
-// A task is a callable returning a Future; the result of `syncWrite` / `syncReadWrite` completes
-// with the task's outcome. A task never starts inside the call that queues it, even when both
-// lanes are idle: it starts later on the current loop, after that call has returned. A failing
-// task (a failed future or a thrown exception) fails only its own result; the tasks behind it
-// run as usual. Use on one loop only.
+// A queue of steps that run one at a time, in the order they were queued: every write, the
+// compaction, the close. A step is started on the loop and may end later (when its file work
+// comes back); it says so by calling `next`, which starts the step behind it. Nothing here posts
+// to the loop or keeps its owner alive: the owner starts an idle queue from a task of its own
+// that holds it, so that a step never starts inside the call that queues it, and a step holds
+// its owner for as long as it runs. Use on one loop only.
 
-#include <exception>
-#include <optional>
-#include <type_traits>
-#include <utility>
+#include <cstddef>
+#include <deque>
 
-#include "async/event_loop.h"
-#include "async/future.h"
+#include "async/task.h"
 
 namespace tessel {
 
 class ReadWriteSync {
  public:
-  template <class F>
-  auto syncWrite(F task) -> std::invoke_result_t<F&> {
-    async::Future<void> previous = writeLane_;
-    async::Promise<void> done;
-    writeLane_ = done.future();
-    return run(std::move(task), previous, async::Future<void>::ready(), std::move(done));
+  // Runs on the loop and must not throw; it (or whatever it leaves running) calls `next` exactly
+  // once when it has ended.
+  using Step = async::Task;
+
+  // Queues `step` behind every step queued before it. Answers true when the queue was idle
+  // (nothing queued, nothing running): the caller then starts it with `next`, later on the loop.
+  [[nodiscard]] bool queue(Step step) {
+    steps_.push_back(std::move(step));
+    if (busy_) return false;
+    busy_ = true;
+    return true;
   }
 
-  template <class F>
-  auto syncReadWrite(F task) -> std::invoke_result_t<F&> {
-    async::Future<void> read = readLane_;
-    async::Future<void> write = writeLane_;
-    async::Promise<void> done;
-    readLane_ = done.future();
-    writeLane_ = readLane_;
-    return run(std::move(task), read, write, std::move(done));
+  // Starts the next queued step, or leaves the queue idle when none is left.
+  void next() {
+    if (steps_.empty()) {
+      busy_ = false;
+      return;
+    }
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    step();
   }
+
+  // Whether a step runs or is about to start.
+  bool busy() const noexcept { return busy_; }
+  std::size_t queued() const noexcept { return steps_.size(); }
 
  private:
-  static async::Future<void> nextTurn();
-  static async::Future<void> settled(async::Future<void> f);
-
-  template <class F, class R = std::invoke_result_t<F&>>
-  static R run(F task, async::Future<void> first, async::Future<void> second, async::Promise<void> done) {
-    co_await nextTurn();
-    // Lanes that are idle already (the common case) cost no waiting coroutine.
-    if (!first.isReady()) {
-      // Named, not awaited inline: a coroutine argument must not be a temporary of an await.
-      async::Future<void> firstSettled = settled(std::move(first));
-      co_await firstSettled;
-    }
-    if (!second.isReady()) {
-      async::Future<void> secondSettled = settled(std::move(second));
-      co_await secondSettled;
-    }
-    // The lane moves on whatever the task's outcome.
-    std::exception_ptr error;
-    using T = typename R::value_type;
-    if constexpr (std::is_void_v<T>) {
-      try {
-        co_await task();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      done.setValue();
-      if (error) std::rethrow_exception(error);
-    } else {
-      std::optional<T> result;
-      try {
-        result.emplace(co_await task());
-      } catch (...) {
-        error = std::current_exception();
-      }
-      done.setValue();
-      if (error) std::rethrow_exception(error);
-      co_return std::move(*result);
-    }
-  }
-
-  async::Future<void> readLane_ = async::Future<void>::ready();
-  async::Future<void> writeLane_ = async::Future<void>::ready();
+  std::deque<Step> steps_;
+  bool busy_ = false;
 };
 
 }  // namespace tessel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <type_traits>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -20,24 +22,34 @@ namespace tessel {
 
 namespace {
 
-// One batch of a group: its frames, which get their offsets once the group is in the file, and
-// the completion of its writeFrames.
+// One batch of a group: how many of the group's frames are its own, and whom to tell its outcome.
 struct Batch {
-  std::vector<FramePtr> frames;
-  async::Promise<void> written;
+  std::size_t frames;
+  StorageBackend::WriteDone done;
 };
 
 // Batches that go to the file together, in one write (group commit): every batch requested while
-// the group waits its turn joins it. The frames are encoded as they arrive.
+// the group waits its turn joins it. The frames are encoded as they arrive; their offsets are
+// given once the group is in the file.
 struct Group {
   explicit Group(const TypeRegistry& registry) : encoded(registry) {}
   BinaryWriterImpl encoded;
+  std::vector<FramePtr> frames;
   std::vector<Batch> batches;
 };
 
+// A group takes no more batches once it holds this many bytes: a burst of writes (an import)
+// then goes to the file in writes of about this size, each in a buffer kept from the write
+// before, instead of in one buffer that grows through the whole burst. A batch is never split.
+constexpr std::size_t kGroupBytes = std::size_t{1} << 19;
+
+// A written group is kept for the next one, so that a box written one put at a time does not
+// make and free a group and its buffer per put; one grown past this by a big batch is let go.
+constexpr std::size_t kKeptGroupBytes = std::size_t{1} << 20;
+
 }  // namespace
 
-struct StorageBackendVm::State {
+struct StorageBackendVm::State : std::enable_shared_from_this<StorageBackendVm::State> {
   explicit State(std::shared_ptr<Environment> env) : environment(std::move(env)), frameReader(*environment) {}
   std::shared_ptr<Environment> environment;
   std::string boxPath;
@@ -52,6 +64,12 @@ struct StorageBackendVm::State {
   bool compactionScheduled = false;
   // The group that new batches join: queued and not started yet, with nothing queued behind it.
   std::shared_ptr<Group> openGroup;
+  // The group whose write runs on a worker.
+  std::shared_ptr<Group> writing;
+  // An empty group, kept from the last write for the next one.
+  std::shared_ptr<Group> spareGroup;
+  // The loop the tasks run on and complete on: the one current when the queue last started.
+  async::LoopRef loop;
   ReadWriteSync sync;
   FrameIoHelper frameReader;
 };
@@ -108,24 +126,85 @@ Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   }
 }
 
-// Writes a group's batches with one write, then completes each batch in request order: all of
-// them succeed, or all of them fail with the write's error.
-Future<void> groupWriteTask(std::shared_ptr<State> s, std::shared_ptr<Group> group) {
-  State* st = s.get();
+// Ends the running step and starts the next one.
+void stepEnded(State* st) { st->sync.next(); }
+
+// Queues a step behind the backend's other tasks; an idle queue starts on the next turn of the
+// loop, never inside this call, so that the batches requested meanwhile join the first group.
+void queueStep(State* st, ReadWriteSync::Step step) {
+  if (!st->sync.queue(std::move(step))) return;
+  st->loop = async::detail::requireCurrentLoop().ref();
+  st->loop.post([s = st->shared_from_this()] { stepEnded(s.get()); });
+}
+
+// Queues a task that answers a future: the step ends when that future completes, whatever its
+// outcome, which becomes the outcome of the answer.
+template <class T>
+Future<T> queueTask(State* st, std::function<Future<T>(const std::shared_ptr<State>&)> task) {
+  async::Promise<T> result;
+  Future<T> answer = result.future();
+  queueStep(st, [st, task = std::move(task), result = std::move(result)]() mutable {
+    std::shared_ptr<State> s = st->shared_from_this();
+    Future<T> running;
+    try {
+      running = task(s);
+    } catch (...) {
+      running = Future<T>::failed(std::current_exception());
+    }
+    running.subscribe(st->loop, [s, result = std::move(result)](const Future<T>& outcome) mutable {
+      if (outcome.hasError()) {
+        result.setError(outcome.error());
+      } else if constexpr (std::is_void_v<T>) {
+        result.setValue();
+      } else {
+        result.setValue(outcome.get());
+      }
+      stepEnded(s.get());
+    });
+  });
+  return answer;
+}
+
+// A group's write has come back: completes each batch in request order (all of them written,
+// or all of them failed with the write's error), then lets the next task start.
+void groupWritten(State* st, std::exception_ptr failure) {
+  std::shared_ptr<Group> group = std::move(st->writing);
+  auto frame = group->frames.begin();
+  for (Batch& batch : group->batches) {
+    if (!failure) {
+      for (const auto end = frame + static_cast<std::ptrdiff_t>(batch.frames); frame != end; ++frame) {
+        (*frame)->offset = st->writeOffset;
+        st->writeOffset += *(*frame)->length;
+      }
+    }
+    batch.done(failure);
+  }
+  if (group->encoded.capacity() <= kKeptGroupBytes) {
+    group->encoded.rewind(0);
+    group->frames.clear();
+    group->batches.clear();
+    st->spareGroup = std::move(group);
+  }
+  stepEnded(st);
+}
+
+// Writes a group's batches with one write on a worker; the outcome comes back to the loop in one
+// task, which completes the batches.
+void writeGroup(State* st, std::shared_ptr<Group> group) {
   // From now on new batches start a group of their own behind this one.
   if (st->openGroup == group) st->openGroup = nullptr;
-  const std::span<const std::uint8_t> bytes = group->encoded.toBytes();
-  const std::uint8_t* data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::exception_ptr failure;
-  try {
-    co_await st->environment->run([st, data, size] {
+  st->writing = std::move(group);
+  st->environment->submit([s = st->shared_from_this(), pending = st->loop.expectWork()]() mutable {
+    State* st = s.get();
+    const std::span<const std::uint8_t> bytes = st->writing->encoded.toBytes();
+    std::exception_ptr failure;
+    try {
       if (st->cutBackPending) {
         st->writeRaf.truncate(st->writeOffset);
         st->cutBackPending = false;
       }
       try {
-        st->writeRaf.writeAll(data, size);
+        st->writeRaf.writeAll(bytes.data(), bytes.size());
       } catch (...) {
         // Part of the group may have reached the file: cut it off, so the next group starts at
         // the write offset as the offsets given to its frames assume.
@@ -136,21 +215,13 @@ Future<void> groupWriteTask(std::shared_ptr<State> s, std::shared_ptr<Group> gro
         }
         throw;
       }
-    });
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  for (Batch& batch : group->batches) {
-    if (failure) {
-      batch.written.setError(failure);
-      continue;
+    } catch (...) {
+      failure = std::current_exception();
     }
-    for (const FramePtr& frame : batch.frames) {
-      frame->offset = st->writeOffset;
-      st->writeOffset += *frame->length;
-    }
-    batch.written.setValue();
-  }
+    const async::LoopRef loop = st->loop;
+    loop.post([s = std::move(s), failure = std::move(failure)] { groupWritten(s.get(), failure); });
+    pending.release();
+  });
 }
 
 Future<void> copyLiveFrames(const std::vector<FramePtr>& sorted, BufferedFileReader& reader, BufferedFileWriter& writer) {
@@ -258,7 +329,7 @@ StorageBackendVm::StorageBackendVm(std::string boxPath, std::string lockPath, st
 StorageBackendVm::~StorageBackendVm() = default;
 
 async::Future<void> StorageBackendVm::lock() {
-  return state_->sync.syncReadWrite([s = state_] { return lockTask(s.get()); });
+  return queueTask<void>(state_.get(), [](const std::shared_ptr<State>& s) { return lockTask(s.get()); });
 }
 
 async::Future<void> StorageBackendVm::open() { return openHandles(state_.get()); }
@@ -274,43 +345,59 @@ std::string StorageBackendVm::compactionPathOf(const std::string& boxPath) {
 
 async::Future<void> StorageBackendVm::initialize(TypeRegistry& registry, Keystore& keystore) {
   state_->registry = &registry;
-  return state_->sync.syncReadWrite([s = state_, k = &keystore] { return initializeTask(s, k); });
+  return queueTask<void>(state_.get(), [k = &keystore](const std::shared_ptr<State>& s) { return initializeTask(s, k); });
 }
 
-async::Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
+void StorageBackendVm::writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) {
   State& st = *state_;
   if (st.registry == nullptr) throw std::logic_error("writeFrames before initialize");
   std::shared_ptr<Group> group = st.openGroup;
+  if (group && group->encoded.size() >= kGroupBytes) group = nullptr;
   const bool joining = group != nullptr;
-  if (!joining) group = std::make_shared<Group>(*st.registry);
+  if (!joining) group = st.spareGroup ? std::move(st.spareGroup) : std::make_shared<Group>(*st.registry);
   const std::size_t start = group->encoded.size();
   try {
     for (const FramePtr& frame : frames) frame->length = group->encoded.writeFrame(*frame);
   } catch (...) {
     group->encoded.rewind(start);
     for (const FramePtr& frame : frames) frame->length.reset();
-    return async::Future<void>::failed(std::current_exception());
+    if (!joining) st.spareGroup = std::move(group);
+    throw;
   }
-  group->batches.push_back(Batch{std::move(frames), {}});
-  async::Future<void> written = group->batches.back().written.future();
+  group->frames.insert(group->frames.end(), frames.begin(), frames.end());
+  group->batches.push_back(Batch{frames.size(), std::move(done)});
   if (!joining) {
     st.openGroup = group;
-    // The group's own outcome is its batches'; the lane only orders it.
-    st.sync.syncWrite([s = state_, group] { return groupWriteTask(s, group); });
+    queueStep(&st, [st = &st, group = std::move(group)]() mutable { writeGroup(st, std::move(group)); });
   }
-  return written;
+}
+
+async::Future<void> StorageBackendVm::writeFrames(const std::vector<FramePtr>& frames) {
+  auto written = std::make_shared<async::Promise<void>>();
+  try {
+    writeFramesThen(frames, [written](std::exception_ptr failure) {
+      if (failure) {
+        written->setError(failure);
+      } else {
+        written->setValue();
+      }
+    });
+  } catch (...) {
+    return async::Future<void>::failed(std::current_exception());
+  }
+  return written->future();
 }
 
 async::Future<void> StorageBackendVm::compact(LiveFrames liveFrames) {
   if (state_->compactionScheduled) return async::Future<void>::ready();
   state_->compactionScheduled = true;
   state_->openGroup = nullptr;
-  return state_->sync.syncReadWrite([s = state_, live = std::move(liveFrames)] { return compactTask(s, live); });
+  return queueTask<void>(state_.get(), [live = std::move(liveFrames)](const std::shared_ptr<State>& s) { return compactTask(s, live); });
 }
 
 async::Future<void> StorageBackendVm::close() {
   state_->openGroup = nullptr;
-  return state_->sync.syncReadWrite([s = state_] { return closeTask(s); });
+  return queueTask<void>(state_.get(), [](const std::shared_ptr<State>& s) { return closeTask(s); });
 }
 
 }  // namespace tessel

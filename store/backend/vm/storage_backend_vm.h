@@ -11,7 +11,8 @@
 //
 // Writes are grouped: a batch is encoded when it is requested (so a batch that cannot be stored
 // is refused at once, before it is queued), and every batch requested while a write waits its
-// turn or runs goes to the file with the next write, in request order (group commit). Each batch
+// turn or runs goes to the file with the next write, in request order (group commit); a burst
+// bigger than half a mebibyte goes in several writes of about that size, never splitting a batch. Each batch
 // still completes on its own, in request order; when a write fails, every batch in it fails with
 // that error and none of them counts as written.
 //
@@ -68,7 +69,9 @@ class StorageBackendVm final : public StorageBackend {
   // Encodes the batch now and appends it with the next write. On success each frame has its
   // length and offset. A batch that cannot be encoded (a key or value the format cannot hold,
   // a type without adapter) gives a future that has already failed, and nothing is queued.
-  async::Future<void> writeFrames(std::vector<FramePtr> frames) override;
+  async::Future<void> writeFrames(const std::vector<FramePtr>& frames) override;
+  // The same, telling `done` the outcome in the task that hands the group's write back.
+  void writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) override;
 
   bool supportsCompaction() const override { return true; }
 

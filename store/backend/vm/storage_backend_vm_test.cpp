@@ -265,6 +265,40 @@ TEST_F(StorageBackendVmTest, CompactionOfFramesPastTheEndFailsAndLeavesTheBoxFil
   runUntil(loop, backend->close());
 }
 
+// A burst of batches requested without waiting goes to the file in several writes once it is
+// big enough, each batch whole in one of them, and the offsets run on across the writes.
+TEST_F(StorageBackendVmTest, ABigBurstGoesInSeveralWritesWithOffsetsRunningOn) {
+  std::atomic<int> writes{0};
+  environment = std::make_shared<Environment>(Environment::Options{.faults = [&writes](io::Operation op, const std::string&) {
+    if (op == io::Operation::Write) ++writes;
+  }});
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  std::vector<std::vector<FramePtr>> batches;
+  std::vector<async::Future<void>> written;
+  for (int i = 0; i < 400; ++i) {
+    batches.push_back({put(2 * i, std::string(1000, 'a')), put(2 * i + 1, std::string(1000, 'b'))});
+    written.push_back(backend->writeFrames(batches.back()));
+  }
+  for (const async::Future<void>& batch : written) runUntil(loop, batch);
+  EXPECT_GT(writes, 1) << "800 kB went in one write";
+  EXPECT_LT(writes, 10) << "the burst was not grouped";
+  std::int64_t offset = 0;
+  for (const auto& batch : batches) {
+    for (const FramePtr& frame : batch) {
+      ASSERT_EQ(frame->offset, offset);
+      offset += *frame->length;
+    }
+  }
+  EXPECT_EQ(fileSize(), offset);
+  runUntil(loop, backend->close());
+  Keystore reloaded;
+  auto again = openBackend(reloaded);
+  EXPECT_EQ(reloaded.length(), 800u);
+  EXPECT_EQ((*reloaded.get(799))->value, Value(std::string(1000, 'b')));
+  runUntil(loop, again->close());
+}
+
 TEST_F(StorageBackendVmTest, AFailedAppendIsCutBackAndLeavesTheOffsetsAlone) {
   Keystore keystore;
   auto backend = openBackend(keystore);
