@@ -92,7 +92,14 @@ void Runtime::requestFrame() {
   // Requests made while a frame is produced are settled when it ends.
   if (disposed_ || inFrame_) return;
   const TimePoint now = loop().now();
-  scheduleFrameAt(framesDrawn_ == 0 ? now : std::max(now, frameTime_ + host_.frameInterval()));
+  scheduleFrameAt(framesDrawn_ == 0 ? now : std::max(now, nextFrameTime(host_.frameInterval())));
+}
+
+Runtime::TimePoint Runtime::nextFrameTime(Duration interval) const {
+  // A frame that costs more than half the interval (a slow raster: software drawing, a huge
+  // window) would leave the thread no time for anything else; the next one waits as long as this
+  // one took, so frames take at most half the thread and an import or input keeps moving.
+  return frameTime_ + std::max(interval, 2 * frameCost_);
 }
 
 void Runtime::scheduleFrameAt(TimePoint at) {
@@ -188,11 +195,12 @@ void Runtime::drawFrame() {
   ++framesDrawn_;
   inFrame_ = false;
   host_.present(std::move(list));
+  frameCost_ = loop().now() - frameTime_;
 
   if (!dirty_.empty()) {
     requestFrame();
   } else if (!animating_.empty()) {
-    scheduleFrameAt(frameTime_ + std::max(kFrameInterval, host_.frameInterval()));
+    scheduleFrameAt(nextFrameTime(std::max(kFrameInterval, host_.frameInterval())));
   }
 }
 

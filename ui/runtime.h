@@ -87,6 +87,8 @@ class Runtime : public View {
   void endPress();
   // Makes sure a frame is produced at `at` or earlier (at once when `at` has come).
   void scheduleFrameAt(TimePoint at);
+  // The earliest time for the frame after the last one: `interval` after it, or twice its cost.
+  TimePoint nextFrameTime(Duration interval) const;
 
   Host& host_;
   WindowMetrics metrics_;
@@ -97,6 +99,9 @@ class Runtime : public View {
   std::uint64_t frameTimer_ = 0;  // a frame waiting for its time; 0 when none or posted at once
   TimePoint frameTimerAt_;
   TimePoint frameTime_;
+  // How long the last frame took, from the start of its build to the end of present() (where
+  // the host rasterises it).
+  Duration frameCost_{};
   std::size_t framesDrawn_ = 0;
   std::set<std::pair<int, ComponentNode*>> dirty_;
   std::set<Node*> animating_;

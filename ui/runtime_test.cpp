@@ -118,6 +118,34 @@ TEST(RuntimePacing, ABurstIsBuiltOncePerIntervalNewestLast) {
   EXPECT_EQ(c.h.framesPresented(), settled);
 }
 
+// Frames that take 100 ms to present (a software raster) come at most every 200 ms, so half the
+// thread stays free for the work that changes the screen; a quiet spell still draws at once.
+TEST(RuntimePacing, SlowFramesLeaveHalfTheThreadFree) {
+  PacedCounter c;
+  c.h.setPresentCost(std::chrono::milliseconds(100));
+  c.change();
+  c.h.pump();
+  const std::size_t frames = c.h.framesPresented();
+  const auto firstEnd = c.h.now();
+  for (int n = 0; n < 100; ++n) {
+    c.change();
+    c.h.pump(std::chrono::milliseconds(10));
+  }
+  // 1000 ms of changes after a frame that ended at 100 ms: frames start at 200, 400, ... 1000 ms
+  // (each moving the clock on by its 100 ms), not every interval.
+  const auto elapsed = c.h.now() - firstEnd;
+  EXPECT_LE(c.h.framesPresented() - frames, static_cast<std::size_t>(elapsed / std::chrono::milliseconds(200)) + 1);
+  EXPECT_GE(c.h.framesPresented() - frames, 3u);
+  c.h.pump(std::chrono::milliseconds(300));
+  EXPECT_TRUE(c.h.painted("a:101"));
+  // After a quiet spell longer than twice the cost, a change is drawn at once.
+  c.h.pump(std::chrono::seconds(1));
+  const std::size_t settled = c.h.framesPresented();
+  c.change();
+  c.h.pump();
+  EXPECT_EQ(c.h.framesPresented(), settled + 1);
+}
+
 TEST(RuntimePacing, AFrameWaitingForItsTimeIsDroppedWithTheTree) {
   PacedCounter c;
   c.change();

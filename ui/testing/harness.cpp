@@ -53,6 +53,7 @@ Runtime& Harness::runtime() const { return static_cast<Runtime&>(*view_); }
 void Harness::present(DisplayList frame) {
   lastFrame_ = std::move(frame);
   ++framesPresented_;
+  now_ += presentCost_;
 }
 
 async::Future<std::optional<std::string>> Harness::clipboardText() {

@@ -104,6 +104,8 @@ class Harness : public Host {
   // Zero unless set: every frame is drawn as soon as it is due, so that each action shows its
   // result without moving the clock. A display's interval paces frames as a window's are.
   void setFrameInterval(Duration interval) { frameInterval_ = interval; }
+  // Zero unless set: how far each present() moves the clock, as a slow raster takes time.
+  void setPresentCost(Duration cost) { presentCost_ = cost; }
 
   void resize(Size window, float scale = 1);
   void close();
@@ -138,6 +140,7 @@ class Harness : public Host {
 
  private:
   async::EventLoop::TimePoint now_;
+  Duration presentCost_{};
   std::unique_ptr<async::EventLoop> loop_;
   WindowMetrics metrics_;
   DisplayList lastFrame_;
