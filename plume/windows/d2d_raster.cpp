@@ -367,18 +367,12 @@ struct Raster::Impl {
     check(static_cast<IDWriteFactory*>(fonts.factory())->CreateCustomRenderingParams(1.0f, 0.0f, 0.0f, DWRITE_PIXEL_GEOMETRY_FLAT,
                                                        DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC, &textParams),
           "CreateCustomRenderingParams");
-    // The render target's device costs seconds under Wine (its 3D device starts there) and its
-    // first drawing a good part of a second more: pay both here, where the raster is made
-    // beside the window, rather than in the first frame. The target is kept for every later size.
-    ensureTarget(1, 1);
-    target->BeginDraw();
-    target->Clear(D2D1::ColorF(1, 1, 1, 1));
-    if (FAILED(target->EndDraw())) releaseTarget();
   }
   ~Impl() { releaseTarget(); }
 
   // The render target, bound to a DIB section of the frame's size, kept while the size stays; a
-  // new size binds the same target to a new section.
+  // new size binds the same target to a new section (a new target would start a new device,
+  // which costs a second or more under Wine).
   void ensureTarget(int w, int h) {
     if (!target) {
       const D2D1_RENDER_TARGET_PROPERTIES properties =
