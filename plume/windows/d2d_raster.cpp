@@ -370,10 +370,20 @@ struct Raster::Impl {
   }
   ~Impl() { releaseTarget(); }
 
-  // A render target on a DIB section of the frame's size, kept while the size stays.
+  // The render target, bound to a DIB section of the frame's size, kept while the size stays; a
+  // new size binds the same target to a new section (a new target would start a new device,
+  // which costs a second or more under Wine).
   void ensureTarget(int w, int h) {
-    if (target && w == width && h == height) return;
-    releaseTarget();
+    if (!target) {
+      const D2D1_RENDER_TARGET_PROPERTIES properties =
+          D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT, kPixelFormat, 96, 96);
+      check(factory->CreateDCRenderTarget(&properties, &target), "CreateDCRenderTarget");
+      target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+      target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+      target->SetTextRenderingParams(textParams.Get());
+    }
+    if (bitmap != nullptr && w == width && h == height) return;
+    releaseBitmap();
     dc = CreateCompatibleDC(nullptr);
     if (dc == nullptr) throw std::runtime_error("Direct2D: no memory device context");
     BITMAPINFO info{};
@@ -385,28 +395,27 @@ struct Raster::Impl {
     info.bmiHeader.biCompression = BI_RGB;
     bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap == nullptr) {
-      releaseTarget();
+      releaseBitmap();
       throw std::runtime_error("Direct2D: no DIB section of " + std::to_string(w) + "x" + std::to_string(h));
     }
     previous = SelectObject(dc, bitmap);
-    const D2D1_RENDER_TARGET_PROPERTIES properties =
-        D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT, kPixelFormat, 96, 96);
-    HRESULT hr = factory->CreateDCRenderTarget(&properties, &target);
     const RECT area{0, 0, w, h};
-    if (SUCCEEDED(hr)) hr = target->BindDC(dc, &area);
+    const HRESULT hr = target->BindDC(dc, &area);
     if (FAILED(hr)) {
       releaseTarget();
-      throw failure("CreateDCRenderTarget", hr);
+      throw failure("BindDC", hr);
     }
-    target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-    target->SetTextRenderingParams(textParams.Get());
     width = w;
     height = h;
   }
 
+  // After a failed draw: the next frame starts on a new target.
   void releaseTarget() {
     target.Reset();
+    releaseBitmap();
+  }
+
+  void releaseBitmap() {
     if (dc != nullptr && previous != nullptr) SelectObject(dc, previous);
     if (bitmap != nullptr) DeleteObject(bitmap);
     if (dc != nullptr) DeleteDC(dc);

@@ -94,5 +94,18 @@ TEST(DWriteShaperTest, WeightAndSizeChangeTheMeasure) {
   EXPECT_NEAR(shaper.measure(big).size.width, 2 * width, 1.0f) << "natural metrics scale linearly";
 }
 
+// Letters that no bundled font has come out as the bundle's missing-glyph box, never from a
+// font of the system's (Wine's DirectWrite sees the Linux fonts, which have Hebrew): a narrow vav
+// and a wide shin then take the same space.
+TEST(DWriteShaperTest, CharactersTheBundleLacksDoNotComeFromTheSystemsFonts) {
+  gfx::TextShaper& shaper = raster().shaper();
+  const gfx::TextBlock vav{.text = "\xD7\x95", .font = {.size = 40}};
+  gfx::TextBlock shin = vav;
+  shin.text = "\xD7\xA9";
+  const float vavWidth = shaper.measure(vav).size.width;
+  EXPECT_GT(vavWidth, 5);
+  EXPECT_FLOAT_EQ(shaper.measure(shin).size.width, vavWidth);
+}
+
 }  // namespace
 }  // namespace plume::windows
