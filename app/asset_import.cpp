@@ -70,8 +70,11 @@ async::Future<void> MyHomePageState::loadAssets() {
       failed = true;
     }
     if (failed) {
-      // Readers stop at the first missing key, so this deletion is what ends the grade's set.
+      // Readers stop at the first missing key, so this deletion is what ends the grade's set; the
+      // list shown so far may still run on into records of an older, longer set, so it is built
+      // again.
       async::detach(store_.box(boxName)->delete_(n));
+      rebuild();
       co_return;
     }
     importProgress = n;

@@ -70,7 +70,7 @@ TEST_F(ImportTest, AFirstImportWritesEveryFileAndEndsWithTheNextNumberDeleted) {
     EXPECT_EQ(r->level(), 0);
   }
   EXPECT_EQ(state->importProgress, 2);
-  EXPECT_EQ(rebuilds, 3);
+  EXPECT_EQ(rebuilds, 4) << "one per file, and one once the set's end is marked";
   EXPECT_EQ(assets.requests, (std::vector<std::string>{txt(0), txt(1), txt(2), txt(3)}));
 }
 

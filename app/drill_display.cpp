@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/dropped_failure.h"
+#include "app/key_table.h"
 #include "app/list_screen.h"
 #include "ui/ui.h"
 
@@ -34,41 +36,48 @@ ui::Widget DrillDisplay::build(ui::BuildContext& context) const {
           : ui::Widget(ui::Text{.text = sentence.pronounce(),
                                 .style = {.size = size * 2 / 3, .weight = 700, .color = c.pronounceColor},
                                 .align = ui::TextAlign::Center});
-  auto mark = [controller = controller] { controller->markCurrent(); };
-  auto stop = [controller = controller] { controller->stopDrill(); };
-  return ui::Container{
-      .color = ui::colors::black,
-      .child = ui::Stack{
-          .children = {ui::Center{.child = ui::Column{.children = {ui::ColorSweepText{.text = c.firstText,
-                                                                                      .style = {.size = size, .weight = 700},
-                                                                                      .colors = upperColors(c),
-                                                                                      .align = ui::TextAlign::Center,
-                                                                                      .key = "first"},
-                                                                   pronounce,
-                                                                   ui::ColorSweepText{.text = c.secondText,
-                                                                                      .style = {.size = size, .weight = 700},
-                                                                                      .colors = lowerColors(c),
-                                                                                      .align = ui::TextAlign::Center,
-                                                                                      .key = "second"}},
-                                                      .mainAxisAlignment = ui::MainAxisAlignment::Center}},
-                       ui::Positioned{.top = 8,
-                                      .right = 12,
-                                      .child = ui::Text{.text = std::to_string(c.remainingRounds) + "," + std::to_string(sentence.id()),
-                                                        .style = label}},
-                       ui::Positioned{.left = 12, .bottom = 8, .child = ui::Text{.text = kVersionLabel, .style = label}},
-                       ui::Positioned{.right = 0,
-                                      .bottom = 0,
-                                      .child = ui::Row{.children = {ui::Padding{.padding = ui::EdgeInsets::all(kButtonMargin),
-                                                                                .child = ui::FloatingActionButton{
-                                                                                    .icon = sentence.level() == 0 ? ui::icons::favorite : ui::icons::undo,
-                                                                                    .onPressed = mark,
-                                                                                    .tooltip = "Mark remembered."}},
-                                                                    ui::Padding{.padding = ui::EdgeInsets::all(kButtonMargin),
-                                                                                .child = ui::FloatingActionButton{.icon = ui::icons::stop,
-                                                                                                                  .onPressed = stop,
-                                                                                                                  .tooltip = "Stop play"}}},
-                                                       .mainAxisSize = ui::MainAxisSize::Min}}},
-          .expand = true}};
+  auto mark = [controller = controller] { dropping("Mark", [&] { controller->markCurrent(); }); };
+  auto stop = [controller = controller] { dropping("Stop", [&] { controller->stopDrill(); }); };
+  auto repeat = [controller = controller] { dropping("Repeat", [&] { controller->repeatClip(); }); };
+  const ui::Widget texts =
+      ui::Center{.child = ui::Column{.children = {ui::ColorSweepText{.text = c.firstText,
+                                                                     .style = {.size = size, .weight = 700},
+                                                                     .colors = upperColors(c),
+                                                                     .align = ui::TextAlign::Center,
+                                                                     .key = "first"},
+                                                  pronounce,
+                                                  ui::ColorSweepText{.text = c.secondText,
+                                                                     .style = {.size = size, .weight = 700},
+                                                                     .colors = lowerColors(c),
+                                                                     .align = ui::TextAlign::Center,
+                                                                     .key = "second"}},
+                                     .mainAxisAlignment = ui::MainAxisAlignment::Center}};
+  const ui::Widget buttons = ui::Row{
+      .children = {ui::Padding{.padding = ui::EdgeInsets::all(kButtonMargin),
+                               .child = ui::FloatingActionButton{.icon = sentence.level() == 0 ? ui::icons::favorite : ui::icons::undo,
+                                                                 .onPressed = mark,
+                                                                 .tooltip = "Mark remembered.",
+                                                                 .shortcut = keyLabelOf(Command::Mark)}},
+                   ui::Padding{.padding = ui::EdgeInsets::all(kButtonMargin),
+                               .child = ui::FloatingActionButton{.icon = ui::icons::stop,
+                                                                 .onPressed = stop,
+                                                                 .tooltip = "Stop play",
+                                                                 .shortcut = keyLabelOf(Command::Stop)}}},
+      .mainAxisSize = ui::MainAxisSize::Min};
+  return ui::Shortcuts{
+      .bindings = {bind(Command::Mark, mark), bind(Command::Stop, stop), bind(Command::RepeatClip, repeat)},
+      .autofocus = true,
+      .child = ui::Container{
+          .color = ui::colors::black,
+          .child = ui::Stack{
+              .children = {texts,
+                           ui::Positioned{.top = 8,
+                                          .right = 12,
+                                          .child = ui::Text{.text = std::to_string(c.remainingRounds) + "," + std::to_string(sentence.id()),
+                                                            .style = label}},
+                           ui::Positioned{.left = 12, .bottom = 8, .child = ui::Text{.text = kVersionLabel, .style = label}},
+                           ui::Positioned{.right = 0, .bottom = 0, .child = buttons}},
+              .expand = true}}};
 }
 
 }  // namespace lirra

@@ -4,9 +4,11 @@
 namespace lirra {
 
 void MyHomePageState::markCurrent() {
-  currentSentence->setLevel(currentSentence->level() ^ 1);
-  async::detach(store_.box(boxName)->put(currentSentence->id(), boxValue(currentSentence)));
-  // The next pick of the drill must see the sentence in its new group.
+  auto marked = withLevel(*currentSentence, currentSentence->level() ^ 1);
+  storeRecord(store_.box(boxName), marked);
+  // The box holds the marked record now: it is the current one, and the next pick of the drill
+  // must see it in its new group.
+  currentSentence = std::move(marked);
   drillList = fetchSentences();
   rebuild();
 }
@@ -17,5 +19,7 @@ void MyHomePageState::stopDrill() {
   async::detach(device_->setPreferredOrientations(allOrientations()));
   rebuild();
 }
+
+void MyHomePageState::repeatClip() { async::detach(playMedia()); }
 
 }  // namespace lirra

@@ -62,6 +62,10 @@ class MemoryAssets final : public AssetLoader {
 
 // Records every call; completes at once. A source fails like the real player's when the asset
 // is not in `assets`. `finishClip` plays the current clip to its end.
+//
+// While `holding` is set, calls queue up instead, as they do on the way to the real player;
+// `releaseHeld` then carries out every queued call in order and completes its future (whose
+// awaiters go on at later turns of the loop).
 class FakePlayer final : public ClipPlayer {
  public:
   explicit FakePlayer(const MemoryAssets& assets) : assets_(assets) {}
@@ -70,6 +74,7 @@ class FakePlayer final : public ClipPlayer {
   std::vector<std::string> played;  // the source of every resume
   std::optional<std::string> source;
   bool playing = false;
+  bool holding = false;
 
   async::Future<void> stop() override { return record("stop", [this] { playing = false; }); }
   async::Future<void> release() override {
@@ -80,12 +85,10 @@ class FakePlayer final : public ClipPlayer {
   }
   async::Future<void> clearCache() override { return record("clearCache", [] {}); }
   async::Future<void> setSourceAsset(std::string path) override {
-    calls.push_back("source " + path);
-    if (!assets_.has("assets/" + path)) {
-      return async::Future<void>::failed(std::make_exception_ptr(std::runtime_error("no asset " + path)));
-    }
-    source = path;
-    return async::Future<void>::ready();
+    return record("source " + path, [this, path] {
+      if (!assets_.has("assets/" + path)) throw std::runtime_error("no asset " + path);
+      source = path;
+    });
   }
   async::Future<void> resume() override {
     return record("resume", [this] {
@@ -106,15 +109,36 @@ class FakePlayer final : public ClipPlayer {
     return true;
   }
 
+  void releaseHeld() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& [effect, promise] : held) complete(effect, promise);
+  }
+
  private:
-  async::Future<void> record(const char* call, const std::function<void()>& effect) {
-    calls.emplace_back(call);
-    effect();
-    return async::Future<void>::ready();
+  async::Future<void> record(std::string call, std::function<void()> effect) {
+    calls.push_back(std::move(call));
+    async::Promise<void> promise;
+    auto future = promise.future();
+    if (holding) {
+      held_.emplace_back(std::move(effect), std::move(promise));
+    } else {
+      complete(effect, promise);
+    }
+    return future;
+  }
+  static void complete(const std::function<void()>& effect, async::Promise<void>& promise) {
+    try {
+      effect();
+      promise.setValue();
+    } catch (...) {
+      promise.setError(std::current_exception());
+    }
   }
 
   const MemoryAssets& assets_;
   std::function<void()> listener_;
+  std::vector<std::pair<std::function<void()>, async::Promise<void>>> held_;
 };
 
 class RecordingDevice final : public DeviceServices {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -20,6 +22,7 @@
 #include "async/event_loop.h"
 #include "async/future.h"
 #include "store/backend/vm/backend_manager.h"
+#include "store/io/environment.h"
 #include "store/io/test_directory.h"
 #include "async/run_until.h"
 #include "store/tessel_impl.h"
@@ -39,6 +42,49 @@ inline RandomSource scriptedRandom(std::shared_ptr<std::vector<std::int64_t>> sc
   };
 }
 
+// The disk under the box files: while `failing`, every write to a box file fails, as on a full
+// disk; while also held, the failing write waits for `release` first, so that a test can look at
+// what the program shows before the failure comes back.
+class DiskFault {
+ public:
+  void fail(bool on) {
+    std::lock_guard lock(state_->mutex);
+    state_->failing = on;
+  }
+  void hold() {
+    std::lock_guard lock(state_->mutex);
+    state_->held = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->held = false;
+    }
+    state_->released.notify_all();
+  }
+
+  // A store environment on this disk.
+  std::shared_ptr<tessel::Environment> environment() const {
+    return std::make_shared<tessel::Environment>(tessel::Environment::Options{
+        .faults = [state = state_](tessel::io::Operation operation, const std::string& path) {
+          if (operation != tessel::io::Operation::Write || !path.ends_with(".tessel")) return;
+          std::unique_lock lock(state->mutex);
+          if (!state->failing) return;
+          state->released.wait(lock, [&] { return !state->held; });
+          throw std::runtime_error("disk full");
+        }});
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool failing = false;
+    bool held = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 class DrillTest : public ::testing::Test {
  protected:
   DrillTest() { restartStore(); }
@@ -49,11 +95,13 @@ class DrillTest : public ::testing::Test {
     closeStore();
   }
 
-  // A store as a fresh process would have it, on the same directory.
+  // A store as a fresh process would have it, on the same directory and `disk`.
   void restartStore() {
     if (store) closeStore();
     store = std::make_unique<tessel::TesselImpl>(
-        [] { return std::make_shared<tessel::BackendManager>(tessel::BackendManager::select()); });
+        [environment = disk.environment()] {
+          return std::make_shared<tessel::BackendManager>(tessel::BackendManager::select(environment));
+        });
     store->setDocumentsDirectoryProvider([path = dir.path()] { return async::Future<std::string>::ready(path); });
   }
 
@@ -105,15 +153,19 @@ class DrillTest : public ::testing::Test {
     return box(boxName)->get(key).as<SentenceModel>();
   }
 
-  // Puts records 0 to levels.size() - 1 straight into a box, with the given levels.
-  void putSentences(const std::string& boxName, const std::vector<int>& levels) {
+  // Puts records 0 to levels.size() - 1 straight into a box, with the given levels. The box's
+  // writes reach its file in order: the future of the last one completes when all have.
+  async::Future<void> putSentences(const std::string& boxName, const std::vector<int>& levels) {
+    async::Future<void> last = async::Future<void>::ready();
     for (std::size_t k = 0; k < levels.size(); ++k) {
       const int n = static_cast<int>(k);
-      box(boxName)->put(n, boxValue(std::make_shared<SentenceModel>(n, "name " + std::to_string(n), "value " + std::to_string(n),
-                                                           levels[k], "say " + std::to_string(n))));
+      last = box(boxName)->put(n, boxValue(std::make_shared<SentenceModel>(n, "name " + std::to_string(n), "value " + std::to_string(n),
+                                                                  levels[k], "say " + std::to_string(n))));
     }
+    return last;
   }
 
+  DiskFault disk;
   tessel::io::TestDirectory dir;
   async::EventLoop loop;
   std::unique_ptr<tessel::TesselImpl> store;

@@ -7,7 +7,6 @@
 
 #include "app/base64.h"
 #include "app/my_home_page_state.h"
-#include "async/detach.h"
 #include "store/errors.h"
 
 namespace lirra {
@@ -61,10 +60,7 @@ void MyHomePageState::syncProcess(std::string_view text) {
     for (std::uint8_t byte : *bytes) {
       for (int bit = kBitsPerByte - 1; bit >= 0; --bit) {
         auto record = requireSentence(box->get(k), k);
-        if (record->id() == k) {
-          record->setLevel((byte >> bit) & 1);
-          async::detach(box->putAll({{k, boxValue(record)}}));
-        }
+        if (record->id() == k) storeRecord(box, withLevel(*record, (byte >> bit) & 1), true);
         ++k;
       }
     }

@@ -1,5 +1,6 @@
 #include "app/home_page.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +13,9 @@
 #include "app/drill_display.h"
 #include "app/drill_test_fixture.h"
 #include "app/list_screen.h"
+#include "async/detach.h"
 #include "store/backend/vm/backend_manager.h"
+#include "store/io/environment.h"
 #include "store/io/test_directory.h"
 #include "testing/wait_until.h"
 #include "ui/testing/harness.h"
@@ -33,11 +36,33 @@ using ui::testing::Harness;
 // The root view on the harness, with the real store in a scratch directory.
 class HomePageTest : public ::testing::Test {
  protected:
-  HomePageTest() {
-    store = std::make_unique<tessel::TesselImpl>(
-        [] { return std::make_shared<tessel::BackendManager>(tessel::BackendManager::select()); });
+  HomePageTest() { makeStore(); }
+
+  // A store as a fresh process has it, on `disk`.
+  void makeStore() {
+    store = std::make_unique<tessel::TesselImpl>([environment = disk.environment()] {
+      return std::make_shared<tessel::BackendManager>(tessel::BackendManager::select(environment));
+    });
     store->setDocumentsDirectoryProvider([path = dir.path()] { return async::Future<std::string>::ready(path); });
   }
+
+  // Closes the program as the window's close does; the next start() begins a new run.
+  void closeProgram() {
+    harness->close();
+    ASSERT_TRUE(waitUntil([&] { return !store->isBoxOpen("optionBox"); }));
+    harness.reset();
+    makeStore();
+  }
+
+  // Waits until every write queued for the grade's box so far has reached its file.
+  void flushWrites() {
+    const auto box = store->box("listBox");
+    const async::Future<void> written = box->put(0, box->get(0));
+    ASSERT_TRUE(waitUntil([&] { return written.isReady(); }));
+  }
+
+  // The text scale of the title of the row showing `name`.
+  float scaleOf(const std::string& name) { return harness->find(byText(name)).widget().as<ui::Text>().textScale; }
 
   ~HomePageTest() override {
     if (harness) {
@@ -79,6 +104,7 @@ class HomePageTest : public ::testing::Test {
 
   std::shared_ptr<SentenceModel> record(std::int64_t key) { return store->box("listBox")->get(key).as<SentenceModel>(); }
 
+  testing::DiskFault disk;
   tessel::io::TestDirectory dir;
   std::unique_ptr<tessel::TesselImpl> store;
   MemoryAssets assets;
@@ -269,6 +295,210 @@ TEST_F(HomePageTest, TheDrillDisplayFollowsTheSteps) {
   EXPECT_TRUE(harness->exists(byTooltip("Random play")));
   EXPECT_EQ(device.wakeLocks.back(), false);
   EXPECT_EQ(device.orientations.back(), allOrientations());
+}
+
+TEST_F(HomePageTest, TheHighlightKeepsItsPositionWhenASwipeReordersTheList) {
+  assets.addGrade("pub", 6);
+  start();
+  harness->tap(byText("name 2"));
+  harness->drag(byText("name 0"), {600, 0});
+  harness->settle();
+  ASSERT_EQ(record(0)->level(), 1);
+  EXPECT_EQ(controller->selectedIndex, 2);
+  EXPECT_EQ(scaleOf("name 3"), 2) << "position 2 now holds sentence 3";
+  EXPECT_EQ(scaleOf("name 2"), 1);
+  EXPECT_GT(harness->rectOf(byText("name 0")).y, harness->rectOf(byText("name 5")).y);
+}
+
+// After an update that ships fewer sentences, the list ends with the last shipped one as soon as
+// the import is over, although the box still holds the older, longer set.
+TEST_F(HomePageTest, AGradeWhoseSentencesShrankShowsNoStaleRowsOnceImported) {
+  assets.addGrade("pub", 300);
+  start();
+  ASSERT_TRUE(waitUntil([&] { return assets.requests.back() == "assets/pub/300.txt"; }));
+  flushWrites();
+  closeProgram();
+  assets.files.clear();
+  assets.addGrade("pub", 200);
+  assets.requests.clear();
+  start();
+  ASSERT_TRUE(waitUntil([&] { return !assets.requests.empty() && assets.requests.back() == "assets/pub/200.txt"; }));
+  harness->settle();
+  EXPECT_FALSE(store->box("listBox")->get(299).isNull());
+  EXPECT_EQ(harness->find(byKey("sentences")).widget().as<ui::ListView>().itemCount, 200);
+}
+
+TEST_F(HomePageTest, TheListTakesTheKeyboard) {
+  assets.addGrade("pub", 30);
+  assets.addGrade("pub1", 4);
+  start();
+  const auto& fab = harness->find(byTooltip("Random play")).widget().as<ui::Tooltip>();
+  EXPECT_EQ(fab.shortcut, "R");
+
+  // The arrows move the highlight and play nothing; End scrolls the last row into view.
+  harness->key(ui::KeyCode::Down);
+  EXPECT_EQ(controller->selectedIndex, 0);
+  EXPECT_EQ(scaleOf("name 0"), 2);
+  harness->key(ui::KeyCode::End);
+  EXPECT_EQ(controller->selectedIndex, 29);
+  const ui::Rect last = harness->rectOf(byText("name 29"));
+  EXPECT_GE(last.y, ui::AppBar::kHeight);
+  EXPECT_LE(last.bottom(), 720);
+  harness->key(ui::KeyCode::PageUp);
+  EXPECT_LT(controller->selectedIndex, 29);
+  harness->key(ui::KeyCode::Home);
+  harness->key(ui::KeyCode::Down);
+  harness->key(ui::KeyCode::Down);
+  EXPECT_EQ(controller->selectedIndex, 2);
+  EXPECT_TRUE(player->played.empty());
+
+  // Enter and Space play the highlighted sentence.
+  for (ui::KeyCode key : {ui::KeyCode::Enter, ui::KeyCode::Space}) {
+    const std::size_t before = player->played.size();
+    harness->key(key);
+    ASSERT_TRUE(waitUntil([&] { return player->played.size() == before + 1; }));
+    EXPECT_EQ(player->played.back(), "pub/2.mp3");
+  }
+
+  // M marks the highlighted sentence, as a swipe does: it moves behind the new ones, and the
+  // highlight stays at its position.
+  harness->key(ui::KeyCode::M);
+  harness->settle();
+  EXPECT_EQ(record(2)->level(), 1);
+  EXPECT_EQ(controller->selectedIndex, 2);
+  EXPECT_EQ(scaleOf("name 3"), 2);
+  harness->key(ui::KeyCode::M);
+  EXPECT_EQ(record(3)->level(), 1);
+
+  // Ctrl+2 and Ctrl+1 switch the grade; Ctrl+S opens "Synchronize".
+  harness->key(ui::KeyCode::Digit2, ui::kControl);
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("lirra 1")) && harness->exists(byText("name 3")); }));
+  harness->key(ui::KeyCode::Digit1, ui::kControl);
+  ASSERT_TRUE(waitUntil([&] {
+    return harness->exists(byText("lirra 0")) && harness->exists(byKey("sentences")) &&
+           harness->find(byKey("sentences")).widget().as<ui::ListView>().itemCount == 30;
+  }));
+  harness->key(ui::KeyCode::Home);
+  harness->key(ui::KeyCode::Down);
+  EXPECT_EQ(controller->selectedIndex, 1) << "the list that came with the grade takes the arrows";
+  harness->key(ui::KeyCode::S, ui::kControl);
+  EXPECT_TRUE(harness->exists(byText("Synchronize Learning Records")));
+  harness->key(ui::KeyCode::Escape);
+
+  // R starts "Random play".
+  harness->key(ui::KeyCode::R);
+  EXPECT_EQ(controller->remainingRounds, 100);
+}
+
+TEST_F(HomePageTest, TheDrillDisplayTakesTheKeyboard) {
+  assets.addGrade("pub", 3);
+  start({1200, 720});
+  harness->key(ui::KeyCode::R);
+  ASSERT_EQ(controller->remainingRounds, 100);
+  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+  EXPECT_EQ(harness->find(byTooltip("Mark remembered.")).widget().as<ui::Tooltip>().shortcut, "M");
+  EXPECT_EQ(harness->find(byTooltip("Stop play")).widget().as<ui::Tooltip>().shortcut, "Esc, S");
+
+  // Space plays the current clip again.
+  const std::size_t played = player->played.size();
+  const std::string clip = player->played.back();
+  harness->key(ui::KeyCode::Space);
+  ASSERT_TRUE(waitUntil([&] { return player->played.size() == played + 1; }));
+  EXPECT_EQ(player->played.back(), clip);
+  EXPECT_EQ(controller->playStep, 0);
+
+  // M marks, and takes the mark back.
+  const std::int64_t id = controller->currentSentence->id();
+  harness->key(ui::KeyCode::M);
+  EXPECT_EQ(record(id)->level(), 1);
+  EXPECT_TRUE(harness->exists(byIcon(ui::icons::undo)));
+  harness->key(ui::KeyCode::M);
+  EXPECT_EQ(record(id)->level(), 0);
+  EXPECT_TRUE(harness->exists(byIcon(ui::icons::favorite)));
+
+  // S and Escape stop the drill.
+  for (ui::KeyCode stop : {ui::KeyCode::S, ui::KeyCode::Escape}) {
+    harness->key(stop);
+    harness->settle();
+    EXPECT_EQ(controller->remainingRounds, 0);
+    EXPECT_TRUE(harness->exists(byTooltip("Random play")));
+    harness->key(ui::KeyCode::R);
+    ASSERT_EQ(controller->remainingRounds, 100);
+  }
+}
+
+TEST_F(HomePageTest, TheExchangeDialogTakesTheKeyboard) {
+  assets.addGrade("pub", 10);
+  start();
+  const auto withShortcut = [](std::string label) {
+    return [label](const ui::Node& n) { return n.widget().is<ui::Tooltip>() && n.widget().as<ui::Tooltip>().shortcut == label; };
+  };
+  harness->key(ui::KeyCode::S, ui::kControl);
+  ASSERT_TRUE(harness->exists(byText("Synchronize Learning Records")));
+  EXPECT_TRUE(harness->exists(withShortcut("Esc")));
+  EXPECT_TRUE(harness->exists(withShortcut("Enter")));
+  harness->key(ui::KeyCode::Escape);
+  EXPECT_FALSE(harness->exists(byText("Synchronize Learning Records")));
+
+  // In the field, letters are text and the editing keys edit; Enter imports.
+  harness->key(ui::KeyCode::S, ui::kControl);
+  harness->tap(ui::testing::byType<ui::TextField>());
+  harness->key(ui::KeyCode::A, ui::kControl);
+  harness->key(ui::KeyCode::R);
+  harness->type("r");
+  EXPECT_EQ(controller->syncController->text(), "r");
+  EXPECT_EQ(controller->remainingRounds, 0);
+  harness->key(ui::KeyCode::Backspace);
+  harness->type("sMA=");
+  harness->key(ui::KeyCode::Enter);
+  harness->settle();
+  EXPECT_FALSE(harness->exists(byText("Synchronize Learning Records")));
+  std::vector<std::int64_t> marks;
+  for (int k = 0; k < 10; ++k) marks.push_back(record(k)->level());
+  EXPECT_EQ(marks, (std::vector<std::int64_t>{1, 0, 1, 1, 0, 0, 0, 0, 1, 1}));
+
+  // Back on the list, the keys are the list's again.
+  harness->key(ui::KeyCode::Down);
+  EXPECT_EQ(controller->selectedIndex, 0);
+}
+
+// A mark whose write fails: once the box has taken it back, the display shows the stored level.
+TEST_F(HomePageTest, AMarkThatCannotBeStoredShowsTheStoredLevel) {
+  assets.addGrade("pub", 3);
+  start();
+  flushWrites();
+  harness->key(ui::KeyCode::R);
+  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+  const std::int64_t id = controller->currentSentence->id();
+  disk.fail(true);
+  disk.hold();
+  harness->key(ui::KeyCode::M);
+  harness->pump();
+  EXPECT_TRUE(harness->exists(byIcon(ui::icons::undo))) << "the box holds the mark until the write fails";
+  EXPECT_EQ(record(id)->level(), 1);
+  disk.release();
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byIcon(ui::icons::favorite)); }));
+  EXPECT_EQ(record(id)->level(), 0);
+  EXPECT_EQ(controller->currentSentence->level(), 0);
+  disk.fail(false);
+}
+
+// The drill reports nothing to the learner; what failed goes to standard error.
+TEST_F(HomePageTest, AFailingActionLeavesTheScreenAsItWasAndIsWrittenToStandardError) {
+  assets.addGrade("pub", 3);
+  start();
+  harness->key(ui::KeyCode::R);
+  ASSERT_EQ(controller->remainingRounds, 100);
+  // The grade's box is gone from under the drill.
+  async::detach(store->box("listBox")->close());
+  ASSERT_TRUE(waitUntil([&] { return !store->isBoxOpen("listBox"); }));
+  ::testing::internal::CaptureStderr();
+  harness->tap(byTooltip("Mark remembered."));
+  harness->key(ui::KeyCode::M);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(errors, ::testing::HasSubstr("lirra: Mark failed: "));
+  EXPECT_TRUE(harness->exists(byIcon(ui::icons::favorite)));
+  EXPECT_EQ(controller->remainingRounds, 100);
 }
 
 TEST(DrillLetterSize, IsAFifteenthOfTheWindowWidth) { EXPECT_FLOAT_EQ(drillLetterSize(1200), 80); }

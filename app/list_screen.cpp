@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "app/dropped_failure.h"
+#include "app/key_table.h"
 #include "async/detach.h"
 #include "ui/ui.h"
 
@@ -32,46 +34,78 @@ class ListScreenView final : public ui::State<ListScreen> {
   ui::Widget build(ui::BuildContext&) override {
     MyHomePageState& c = *widget().controller;
     const std::uint64_t load = ++loads_;
-    return ui::Scaffold{
-        .appBar = ui::AppBar{.leading = ui::Builder{[](ui::BuildContext& inner) -> ui::Widget {
-                               return ui::IconButton{.icon = ui::icons::account_circle_rounded,
-                                                     .onPressed = [&inner] { ui::ScaffoldControl::of(inner).openDrawer(); },
-                                                     .color = ui::colors::white};
-                             }},
-                             .title = widget().title + " " + std::to_string(c.grade),
-                             .actions = {{.label = "Synchronize", .onSelected = [this] { synchronize(); }}}},
-        .body = ui::FutureView<Loaded>{.future = numbered(load, c._fetch()),
-                                          .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
-                                            return body(s);
-                                          }},
-        .floatingActionButton = ui::FloatingActionButton{.icon = ui::icons::play_arrow,
-                                                         .onPressed = [this] { dropping([this] { widget().controller->randomPlay(); }); },
-                                                         .tooltip = "Random play"},
-        .drawer = ui::Builder{[this](ui::BuildContext& inner) -> ui::Widget { return drawer(inner); }}};
+    return ui::Shortcuts{
+        .bindings = {bind(Command::PlayHighlighted, [this] { playHighlighted(); }),
+                     bind(Command::MarkHighlighted, [this] { markHighlighted(); }),
+                     bind(Command::RandomPlay, [this] { randomPlay(); }),
+                     bind(Command::Grade0, [this] { setGrade(0); }),
+                     bind(Command::Grade1, [this] { setGrade(1); }),
+                     bind(Command::Synchronize, [this] { synchronize(); })},
+        .autofocus = true,
+        .child = ui::Scaffold{
+            .appBar = ui::AppBar{.leading = ui::Builder{[](ui::BuildContext& inner) -> ui::Widget {
+                                   return ui::IconButton{.icon = ui::icons::account_circle_rounded,
+                                                         .onPressed = [&inner] { ui::ScaffoldControl::of(inner).openDrawer(); },
+                                                         .color = ui::colors::white};
+                                 }},
+                                 .title = widget().title + " " + std::to_string(c.grade),
+                                 .actions = {{.label = "Synchronize",
+                                              .onSelected = [this] { synchronize(); },
+                                              .shortcut = keyLabelOf(Command::Synchronize)}}},
+            .body = ui::FutureView<Loaded>{.future = numbered(load, c._fetch()),
+                                           .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
+                                             return body(s);
+                                           }},
+            .floatingActionButton = ui::FloatingActionButton{.icon = ui::icons::play_arrow,
+                                                             .onPressed = [this] { randomPlay(); },
+                                                             .tooltip = "Random play",
+                                                             .shortcut = keyLabelOf(Command::RandomPlay)},
+            .drawer = ui::Builder{[this](ui::BuildContext& inner) -> ui::Widget { return drawer(inner); }}}};
   }
 
  private:
-  // The drill reports nothing: an action that fails leaves the screen as it was.
-  template <class F>
-  static void dropping(F&& action) {
-    try {
-      action();
-    } catch (const std::exception&) {
-    }
+  void randomPlay() {
+    dropping("Random play", [this] { widget().controller->randomPlay(); });
+  }
+
+  void setGrade(int g) {
+    dropping("Grade " + std::to_string(g), [&] { widget().controller->setGrade(g); });
   }
 
   void synchronize() {
     ui::Navigator::of(context()).popToHome();
     auto controller = widget().controller;
-    dropping([&] { async::detach(controller->syncString()); });
+    dropping("Synchronize", [&] { async::detach(controller->syncString()); });
+  }
+
+  // The highlighted row's sentence; null when no shown row is highlighted.
+  std::shared_ptr<SentenceModel> highlighted() const {
+    const int i = widget().controller->selectedIndex;
+    if (i < 0 || static_cast<std::size_t>(i) >= rows_.size()) return nullptr;
+    return rows_[static_cast<std::size_t>(i)];
+  }
+
+  void play(int i, const std::shared_ptr<SentenceModel>& record) {
+    dropping("Play", [&] { widget().controller->tapSentence(i, record); });
+  }
+
+  void playHighlighted() {
+    if (auto record = highlighted()) play(widget().controller->selectedIndex, record);
+  }
+
+  void markHighlighted() {
+    if (auto record = highlighted()) dropping("Mark", [&] { widget().controller->swipeSentence(record); });
   }
 
   ui::Widget drawer(ui::BuildContext& inner) {
     auto grade = [this, &inner](int g) -> ui::Widget {
-      return ui::ListRow{.title = ui::Text{.text = "Grade " + std::to_string(g)}, .onTap = [this, &inner, g] {
-                            dropping([&] { widget().controller->setGrade(g); });
-                            ui::ScaffoldControl::of(inner).closeDrawer();
-                          }};
+      return ui::ListRow{.title = ui::Text{.text = "Grade " + std::to_string(g)},
+                         .trailing = ui::Text{.text = keyLabelOf(g == 0 ? Command::Grade0 : Command::Grade1),
+                                              .style = {.size = 14, .color = ui::colors::black54}},
+                         .onTap = [this, &inner, g] {
+                           setGrade(g);
+                           ui::ScaffoldControl::of(inner).closeDrawer();
+                         }};
     };
     return ui::Drawer{.child = ui::Column{.children = {ui::DrawerHeader{.color = ui::colors::blue,
                                                                         .child = ui::Text{.text = std::string("Lirra ") + kVersionLabel,
@@ -83,6 +117,7 @@ class ListScreenView final : public ui::State<ListScreen> {
   ui::Widget body(const ui::AsyncSnapshot<Loaded>& snapshot) {
     MyHomePageState& c = *widget().controller;
     if (!snapshot.hasData()) {
+      rows_.clear();
       return ui::Center{.child = ui::Text{.text = kLoadingText + std::to_string(c.importProgress)}};
     }
     // A load started after the last swipe already shows the swiped rows in their new groups.
@@ -93,6 +128,9 @@ class ListScreenView final : public ui::State<ListScreen> {
     }
     return ui::ListView{.itemCount = static_cast<int>(rows_.size()),
                         .itemBuilder = [this](ui::BuildContext&, int i) { return row(i); },
+                        .highlighted = c.selectedIndex,
+                        .onHighlight = [this](int i) { widget().controller->highlightSentence(i); },
+                        .autofocus = true,
                         .key = "sentences"};
   }
 
@@ -115,11 +153,11 @@ class ListScreenView final : public ui::State<ListScreen> {
                                                                      .textScale = scale},
                                                 .trailing = ui::Text{.text = std::to_string(record->id()), .style = {.size = 14, .weight = 700}},
                                                 .isThreeLine = true,
-                                                .onTap = [this, i, record] { widget().controller->tapSentence(i, record); }}},
+                                                .onTap = [this, i, record] { play(i, record); }}},
         .onDismissed = [this, record](ui::DismissDirection) {
           swiped_.insert(record.get());
           swipedDuringLoad_ = loads_;
-          dropping([&] { widget().controller->swipeSentence(record); });
+          dropping("Swipe", [&] { widget().controller->swipeSentence(record); });
         }};
   }
 

@@ -1,5 +1,6 @@
 #include "app/my_home_page_state.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -37,6 +38,35 @@ MyHomePageState::~MyHomePageState() = default;
 
 void MyHomePageState::rebuild() {
   if (!disposed_ && requestRebuild_) requestRebuild_();
+}
+
+void MyHomePageState::storeRecord(const std::shared_ptr<tessel::Box>& box, std::shared_ptr<SentenceModel> record,
+                                  bool asBatch) {
+  const std::int64_t id = record->id();
+  async::Future<void> write = asBatch ? box->putAll({{id, boxValue(record)}}) : box->put(id, boxValue(record));
+  async::detach(_refreshIfFailed(std::move(write), box, std::move(record)));
+}
+
+async::Future<void> MyHomePageState::_refreshIfFailed(async::Future<void> write, std::shared_ptr<tessel::Box> box,
+                                                      std::shared_ptr<SentenceModel> record) {
+  auto keepAlive = shared_from_this();
+  try {
+    co_await write;
+  } catch (...) {
+    if (!disposed_) {
+      try {
+        // What the box returns now is the record the write replaced (or a newer one).
+        if (currentSentence == record) {
+          if (auto stored = box->get(record->id()).as<SentenceModel>()) currentSentence = std::move(stored);
+        }
+        if (std::find(drillList.begin(), drillList.end(), record) != drillList.end()) drillList = fetchSentences();
+      } catch (const std::exception&) {
+        // A box closed meanwhile leaves nothing to show.
+      }
+      rebuild();
+    }
+    throw;
+  }
 }
 
 void MyHomePageState::initState() {

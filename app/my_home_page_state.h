@@ -37,6 +37,14 @@ inline tessel::Value boxValue(std::shared_ptr<SentenceModel> record) {
   return tessel::Value(std::shared_ptr<tessel::Object>(std::move(record)));
 }
 
+// A record like `record` with another level: a mark is changed on a copy, which is then put, so
+// that the object the box held stays as it was until the write succeeds.
+inline std::shared_ptr<SentenceModel> withLevel(const SentenceModel& record, std::int64_t level) {
+  auto copy = std::make_shared<SentenceModel>(record);
+  copy->setLevel(level);
+  return copy;
+}
+
 struct DrillPlatform {
   tessel::TesselImpl& store;
   std::unique_ptr<ClipPlayer> player;
@@ -123,9 +131,11 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   SentenceList fetchSentences();
   // A tap on the row at `index`: plays its sentence once and highlights the row.
   void tapSentence(int index, const std::shared_ptr<SentenceModel>& record);
-  // A swipe: flips the record between new (0) and remembered (1) and stores it.
+  // The keys moved the highlight to the row at `index`; nothing plays.
+  void highlightSentence(int index);
+  // A swipe: stores the record flipped between new (0) and remembered (1).
   void swipeSentence(const std::shared_ptr<SentenceModel>& record);
-  // "Random play": landscape only, then a drill.
+  // "Random play": a drill, with the screen held in landscape while it runs.
   void randomPlay();
 
   // --- playback (playback.cpp) ----------------------------------------------------------------
@@ -134,16 +144,20 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // Picks the next sentence and side order; false when drillList is empty.
   bool getRandomIndex();
   // Plays the clip of playStep for currentSentence; fails at the first failing player or asset
-  // step, playing nothing.
+  // step, playing nothing and leaving the texts as they were. A later call takes over from one
+  // still under way.
   async::Future<void> playMedia();
   // The player finished a clip: the next step, the next sentence or the end of the drill.
   void playEnd();
 
   // --- drill display (drill_display_actions.cpp) ----------------------------------------------
-  // Mark: flips the current sentence's level, stores it and refetches drillList.
+  // Mark: stores the current sentence with its level flipped, makes that record the current
+  // one and refetches drillList.
   void markCurrent();
   // Stop: ends the drill; the current sentence plays on up to its second side.
   void stopDrill();
+  // Plays the clip of the current step again.
+  void repeatClip();
 
   // --- exchange (exchange.cpp) ----------------------------------------------------------------
   // Packs the current grade's marks into syncController and opens the dialog.
@@ -165,6 +179,12 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
  private:
   explicit MyHomePageState(DrillPlatform platform);
   void rebuild();
+  // Puts `record` (a changed copy) into `box` under its id, not waited for. The box holds the
+  // copy at once; when the write fails the box takes it back, and the screen is refreshed so that
+  // it shows what is stored. The failure itself goes where detached failures go.
+  void storeRecord(const std::shared_ptr<tessel::Box>& box, std::shared_ptr<SentenceModel> record, bool asBatch = false);
+  async::Future<void> _refreshIfFailed(async::Future<void> write, std::shared_ptr<tessel::Box> box,
+                                       std::shared_ptr<SentenceModel> record);
 
   tessel::TesselImpl& store_;
   std::shared_ptr<AssetLoader> assets_;
@@ -172,6 +192,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   RandomSource random_;
   std::function<void()> requestRebuild_;
   std::function<async::Future<void>()> openSyncDialog_;
+  // Counts the calls of playMedia: the latest one plays.
+  std::uint64_t plays_ = 0;
   bool disposed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,71 @@ TEST_F(StartUpTest, DisposeStopsReleasesAndDisposesThePlayer) {
   state->dispose();
   EXPECT_EQ(player->calls, (std::vector<std::string>{"stop", "release", "dispose"}));
   EXPECT_FALSE(state->mounted());
+}
+
+// A mark whose write fails (a full disk): the box takes the change back, and the drill shows
+// what the box returns, not the level it tried to store.
+TEST_F(DrillTest, AMarkWhoseWriteFailsShowsTheStoredLevel) {
+  struct Case {
+    const char* what;
+    std::function<void(MyHomePageState&)> mark;
+    std::vector<std::int64_t> triedLevels;  // in memory until the write fails
+    bool drill = false;
+  };
+  const std::vector<Case> cases = {
+      {"a swipe", [this](MyHomePageState& c) { c.swipeSentence(record("listBox", 3)); }, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
+      {"Mark on the drill display",
+       [this](MyHomePageState& c) {
+         c.drillList = c.fetchSentences();
+         c.currentSentence = record("listBox", 3);
+         c.markCurrent();
+         EXPECT_EQ(c.currentSentence->level(), 1);
+         EXPECT_EQ(c.rememberedCount, 1);
+       },
+       {0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+       true},
+      {"the exchange import", [](MyHomePageState& c) { c.syncProcess("sMA="); }, {1, 0, 1, 1, 0, 0, 0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk.fail(false);
+    readyState(0);
+    async::runUntil(loop, putSentences("listBox", std::vector<int>(10, 0)));
+    disk.fail(true);
+    const auto levels = [this] {
+      std::vector<std::int64_t> stored;
+      for (int k = 0; k < 10; ++k) stored.push_back(record("listBox", k)->level());
+      return stored;
+    };
+
+    c.mark(*state);
+    EXPECT_EQ(levels(), c.triedLevels);
+    const int rebuildsBefore = rebuilds;
+    ASSERT_TRUE(runUntil([&] { return levels() == std::vector<std::int64_t>(10, 0) && rebuilds > rebuildsBefore; }));
+
+    // Shown: the list in key order (all new), the current sentence and the drill's list as stored.
+    const SentenceList shown = state->_fetch().get();
+    ASSERT_EQ(shown.size(), 10u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i]->id(), static_cast<std::int64_t>(i));
+      EXPECT_EQ(shown[i]->level(), 0);
+    }
+    if (c.drill) {
+      EXPECT_EQ(state->currentSentence, record("listBox", 3));
+      EXPECT_EQ(state->drillList, shown);
+    }
+    EXPECT_EQ(state->exchangeText(), "AAA=");
+
+    // Stored: the box file holds the levels of before.
+    disk.fail(false);
+    state->dispose();
+    restartStore();
+    makeState();
+    async::runUntil(loop, state->databaseInit());
+    EXPECT_EQ(levels(), std::vector<std::int64_t>(10, 0));
+    state->dispose();
+    restartStore();
+  }
 }
 
 }  // namespace

@@ -49,23 +49,30 @@ bool MyHomePageState::getRandomIndex() {
 
 async::Future<void> MyHomePageState::playMedia() {
   auto keepAlive = shared_from_this();
+  // A newer play (a tap on another row while this one is still starting) takes over the player:
+  // this one makes no further call once it sees that, so only the newer one's clips play.
+  const std::uint64_t play = ++plays_;
+  const auto superseded = [this, play] { return play != plays_; };
   co_await player->stop();
+  if (superseded()) co_return;
   co_await player->release();
+  if (superseded()) co_return;
   if (playStep == 0 || playStep == 2) {
     // The side still hidden at step 0 carries a trailing "." so that step 2, which reveals it,
     // changes its text and so starts a fresh colour sweep.
-    const SentenceModel& sentence = *currentSentence;
+    const std::shared_ptr<SentenceModel> sentence = currentSentence;
     const bool nameSide = (playStep == 0) == (sideOrder == 0);
-    firstText = sentence.name();
-    secondText = sentence.value();
-    pronounceColor = ui::colors::grey;
-    if (playStep == 0 && sideOrder == 0) secondText += ".";
+    std::string first = sentence->name();
+    std::string second = sentence->value();
+    ui::Color pronounce = ui::colors::grey;
+    if (playStep == 0 && sideOrder == 0) second += ".";
     if (playStep == 0 && sideOrder == 1) {
-      firstText += ".";
-      pronounceColor = ui::colors::black;
+      first += ".";
+      pronounce = ui::colors::black;
     }
     co_await player->clearCache();
-    const std::string base = assetFolder + "/" + std::to_string(sentence.id());
+    if (superseded()) co_return;
+    const std::string base = assetFolder + "/" + std::to_string(sentence->id());
     std::string source = base + ".mp3";
     if (!nameSide) {
       bool hasValueClip = true;
@@ -74,16 +81,26 @@ async::Future<void> MyHomePageState::playMedia() {
       } catch (const std::exception&) {
         hasValueClip = false;  // a sentence without its own second clip speaks the first one twice
       }
+      if (superseded()) co_return;
       if (hasValueClip) source = base + "v.mp3";
     }
     co_await player->setSourceAsset(source);
+    if (superseded()) co_return;
+    // The texts change with the clip that speaks them: a step whose clip is missing leaves the
+    // display as it was.
+    firstText = std::move(first);
+    secondText = std::move(second);
+    pronounceColor = pronounce;
   } else if (playStep == 1) {
     co_await player->clearCache();
+    if (superseded()) co_return;
     co_await player->setSourceAsset("space.mp3");
   } else if (playStep == 3) {
     co_await player->clearCache();
+    if (superseded()) co_return;
     co_await player->setSourceAsset("split.mp3");
   }
+  if (superseded()) co_return;
   if (remainingRounds > 0) rebuild();
   co_await player->resume();
 }

@@ -74,6 +74,73 @@ TEST_F(PlaybackTest, AMissingClipStopsThePlayWhereItIs) {
   EXPECT_EQ(state->playStep, 1);
 }
 
+// A drill step whose clip is missing plays nothing and changes nothing the display shows: no
+// completion can follow, so the drill stays at that step until the learner stops it.
+TEST_F(PlaybackTest, ADrillStepWhoseClipIsMissingStaysWhereItIs) {
+  struct Case {
+    const char* what;
+    std::string missing;
+    int clipsBefore;  // played to their end before the clip goes missing
+    int clipsAfter;   // then played to their end, up to the step that fails
+    int step;
+    int remaining;
+  };
+  const std::vector<Case> cases = {
+      {"the name clip, at the next sentence's first step", "assets/pub/0.mp3", 1, 3, 0, 99},
+      {"split.mp3", "assets/split.mp3", 0, 3, 3, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // One sentence, the name side first: five equal tries and the side order, per pick.
+    auto draws = std::make_shared<std::vector<std::int64_t>>(std::vector<std::int64_t>(12, 0));
+    prepare({0}, testing::scriptedRandom(draws));
+    state->randomPlay();
+    settle();
+    for (int i = 0; i < c.clipsBefore; ++i) ASSERT_TRUE(player->finishClip());
+    settle();
+    assets.files.erase(c.missing);
+    for (int i = 0; i < c.clipsAfter - 1; ++i) {
+      ASSERT_TRUE(player->finishClip());
+      settle();
+    }
+    const std::string first = state->firstText;
+    const std::string second = state->secondText;
+    const int rebuildsBefore = rebuilds;
+    ASSERT_TRUE(player->finishClip());
+    settle();
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(state->playStep, c.step);
+    EXPECT_EQ(state->remainingRounds, c.remaining);
+    EXPECT_EQ(state->firstText, first);
+    EXPECT_EQ(state->secondText, second);
+    EXPECT_EQ(rebuilds, rebuildsBefore);
+    state->dispose();
+    restartStore();
+  }
+}
+
+// A tap on another row while the first row's play is still on its way to the player: only the
+// second row's clips play.
+TEST_F(PlaybackTest, ATapOnAnotherRowWhileAPlayStartsPlaysOnlyThatRow) {
+  prepare(std::vector<int>(4, 0));
+  player->holding = true;
+  state->tapSentence(1, row(1));
+  // The first play goes as far as asking the player for its clip.
+  for (int turn = 0; turn < 10 && player->calls.back() != "source pub/1.mp3"; ++turn) {
+    player->releaseHeld();
+    settle();
+  }
+  ASSERT_EQ(player->calls.back(), "source pub/1.mp3");
+  state->tapSentence(2, row(2));
+  settle();
+  player->holding = false;
+  player->releaseHeld();
+  settle();
+  EXPECT_EQ(finishAll(), 3);
+  EXPECT_EQ(player->played, (Clips{"pub/2.mp3", "space.mp3", "pub/2v.mp3"}));
+  EXPECT_EQ(state->selectedIndex, 2);
+}
+
 TEST_F(PlaybackTest, ADrillPlaysFourClipsPerSentenceAndEndsAfter100) {
   prepare({0, 0, 0, 1, 1});
   const int rebuildsBefore = rebuilds;
@@ -170,6 +237,7 @@ TEST_F(PlaybackTest, AnEmptyGradeStartsNoDrill) {
   EXPECT_EQ(state->remainingRounds, 0);
   EXPECT_TRUE(player->played.empty());
   EXPECT_TRUE(device.wakeLocks.empty());
+  EXPECT_TRUE(device.orientations.empty());
   EXPECT_FALSE(state->getRandomIndex());
 }
 
@@ -251,9 +319,10 @@ TEST_F(PlaybackTest, MarkDuringADrillFlipsTheStoredLevelAndReordersTheNextPicks)
   const std::int64_t id = current->id();
   state->markCurrent();
   EXPECT_EQ(row(id)->level(), 1);
-  EXPECT_EQ(row(id), current);
+  EXPECT_EQ(row(id), state->currentSentence);
+  EXPECT_EQ(current->level(), 0) << "the mark is put as a copy";
   EXPECT_EQ(state->rememberedCount, 1);
-  EXPECT_EQ(state->drillList.back(), current);
+  EXPECT_EQ(state->drillList.back(), state->currentSentence);
   // Pressed again, the mark comes back off.
   state->markCurrent();
   EXPECT_EQ(row(id)->level(), 0);
@@ -270,14 +339,14 @@ TEST_F(PlaybackTest, MarkDuringADrillFlipsTheStoredLevelAndReordersTheNextPicks)
 
 TEST_F(PlaybackTest, ASwipeFlipsTheMarkAndMovesTheRowBehindTheNewOnes) {
   prepare(std::vector<int>(6, 0));
-  auto third = row(3);
-  state->swipeSentence(third);
+  state->swipeSentence(row(3));
   EXPECT_EQ(row(3)->level(), 1);
   auto list = state->_fetch().get();
-  EXPECT_EQ(list.back(), third);
+  EXPECT_EQ(list.back(), row(3));
   EXPECT_EQ(list.back()->id(), 3);
-  state->swipeSentence(third);
-  EXPECT_EQ(state->_fetch().get()[3], third);
+  state->swipeSentence(row(3));
+  EXPECT_EQ(state->_fetch().get()[3], row(3));
+  EXPECT_EQ(row(3)->level(), 0);
 }
 
 }  // namespace

@@ -56,15 +56,23 @@ void MyHomePageState::tapSentence(int index, const std::shared_ptr<SentenceModel
   rebuild();
 }
 
+void MyHomePageState::highlightSentence(int index) {
+  selectedIndex = index;
+  rebuild();
+}
+
 void MyHomePageState::swipeSentence(const std::shared_ptr<SentenceModel>& record) {
-  record->setLevel(record->level() == 0 ? 1 : 0);
-  async::detach(store_.box(boxName)->put(record->id(), boxValue(record)));
+  storeRecord(store_.box(boxName), withLevel(*record, record->level() == 0 ? 1 : 0));
   rebuild();
 }
 
 void MyHomePageState::randomPlay() {
-  async::detach(device_->setPreferredOrientations({sdk::Orientation::LandscapeRight, sdk::Orientation::LandscapeLeft}));
   playMediaLoop();
+  // Landscape only while a drill runs: an empty grade, or a list not ready, leaves the screen
+  // free to turn as before.
+  if (remainingRounds > 0) {
+    async::detach(device_->setPreferredOrientations({sdk::Orientation::LandscapeRight, sdk::Orientation::LandscapeLeft}));
+  }
   rebuild();
 }
 

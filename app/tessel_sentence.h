@@ -4,8 +4,9 @@
 //
 // A new record has all five fields unset; the import and the store's adapter set them all.
 // Reading an unset field is a programming error and throws std::logic_error. Records are shared
-// objects compared by identity: the lists of the drill hold the very objects their box holds,
-// and a changed `level` is written back by putting the same object under its `id`.
+// objects compared by identity: the lists of the drill hold the very objects their box holds. A
+// changed `level` is written as a copy put under the record's `id`, so that a write that fails
+// leaves the object the box takes back unchanged.
 
 #include <cstdint>
 #include <optional>

@@ -16,8 +16,6 @@
 
 namespace async {
 
-using FailureHandler = std::function<void(std::exception_ptr)>;
-
 // Replaces the handler for failures of detached operations; an empty handler restores the
 // default, which writes them to standard error. Returns the previous handler (empty for the
 // default). Call from one thread at start-up or in tests.

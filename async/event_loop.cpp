@@ -54,6 +54,21 @@ struct EventLoop::Core {
   bool running = false;
   std::shared_ptr<const std::function<void()>> wakeHook;
   bool closed = false;
+  // Read and written on the loop's thread only.
+  FailureHandler failureHandler;
+
+  // Runs a task, which destroys it. An exception that escapes goes to the failure handler when
+  // there is one, else it is handed back for the caller to raise once the queues are in order.
+  std::exception_ptr runTask(Task& task) {
+    try {
+      task();
+      return nullptr;
+    } catch (...) {
+      if (!failureHandler) return std::current_exception();
+      failureHandler(std::current_exception());
+      return nullptr;
+    }
+  }
 
   // The hook to call after a change, if the loop is driven from outside. Under the lock.
   std::shared_ptr<const std::function<void()>> hookToCall() const { return running ? nullptr : wakeHook; }
@@ -191,12 +206,10 @@ std::size_t EventLoop::runOnePass() {
       core.timers.erase(it);
       core.mutex.unlock();
       ++ran;
-      struct Relock {
-        std::mutex& m;
-        ~Relock() { m.lock(); }
-      } relock{core.mutex};
-      timer();
-      timer.reset();
+      const std::exception_ptr escaped = core.runTask(timer);
+      core.mutex.lock();
+      // The lock guard lets go of the mutex on the way out; the other timers stay queued.
+      if (escaped) std::rethrow_exception(escaped);
     }
     if (core.stopRequested) return ran;
     batch.swap(core.tasks);
@@ -206,8 +219,8 @@ std::size_t EventLoop::runOnePass() {
     Task task = std::move(batch.front());
     batch.pop_front();
     ++ran;
-    task();
-    if (core.stopRequested.load(std::memory_order_relaxed) && !batch.empty()) {
+    const std::exception_ptr escaped = core.runTask(task);
+    if ((escaped || core.stopRequested.load(std::memory_order_relaxed)) && !batch.empty()) {
       // Put back what this pass did not get to, ahead of anything posted meanwhile.
       std::lock_guard lock(core.mutex);
       while (!batch.empty()) {
@@ -216,6 +229,7 @@ std::size_t EventLoop::runOnePass() {
       }
       core.hasTasks.store(true, std::memory_order_relaxed);
     }
+    if (escaped) std::rethrow_exception(escaped);
   }
   return ran;
 }
@@ -322,6 +336,8 @@ bool EventLoop::runUntilSettled(TimePoint deadline) {
     core.settling.store(false);
   }
 }
+
+void EventLoop::setFailureHandler(FailureHandler handler) { core_->failureHandler = std::move(handler); }
 
 void EventLoop::stop() {
   std::shared_ptr<const std::function<void()>> hook;

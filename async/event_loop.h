@@ -18,6 +18,12 @@
 // a task is posted, a timer is added or a stop is requested, except while `run` drives it (run
 // wakes itself). The driver bounds its sleep by `nextDeadline()`.
 //
+// Failures: an exception that escapes a task or a timer leaves the call that runs the loop (run,
+// runUntilIdle, runReady or runUntilSettled); the tasks of that pass that did not run yet stay
+// queued, in order, for the next call. A loop given a failure handler instead hands the exception
+// to it and goes on with the next task: the boundary of a program in which one failing event
+// handler must not end everything else.
+//
 // Destruction: destroying a loop that still holds tasks or timers drops them without running
 // them. Each dropped task is destroyed, which destroys whatever it owns: a coroutine suspended
 // on this loop is destroyed (its locals are destructed) and the futures it would have completed
@@ -28,6 +34,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -37,6 +44,9 @@ namespace async {
 
 class LoopRef;
 class PendingWork;
+
+// Takes a failure (an exception) that nobody else will see.
+using FailureHandler = std::function<void(std::exception_ptr)>;
 
 class EventLoop {
  public:
@@ -90,6 +100,11 @@ class EventLoop {
   // not due are not waited for, and stop requests are ignored. Returns whether it settled before
   // the deadline. For finishing what a closing program has in flight.
   bool runUntilSettled(TimePoint deadline);
+
+  // Installs the handler for exceptions that escape a task or a timer (see "Failures"); an empty
+  // function removes it. It runs on the loop's thread, after the failed task is destroyed, and
+  // must not throw. Install it before the loop runs, from the thread that runs it.
+  void setFailureHandler(FailureHandler handler);
 
   // Makes `run` return after the task that is running now. Any thread. A stop requested while
   // the loop is not running makes the next `run` return at once.

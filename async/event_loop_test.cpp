@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +129,80 @@ TEST(EventLoop, StopLeavesTheRestOfThePassQueuedInOrder) {
   loop.post([&] { order += 'd'; });
   loop.runUntilIdle();
   EXPECT_EQ(order, "abcd");
+}
+
+// What happens to a task or timer that throws, with and without a failure handler: the work
+// queued behind it is neither lost nor reordered either way.
+TEST(EventLoop, AnEscapingExceptionLeavesTheRunWithoutLosingTheRestOrEndsAtTheHandler) {
+  for (const bool handled : {false, true}) {
+    SCOPED_TRACE(handled ? "with a handler" : "without a handler");
+    ManualClock clock;
+    EventLoop loop(clock.source());
+    std::vector<std::string> failures;
+    if (handled) {
+      loop.setFailureHandler([&](std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::runtime_error& e) {
+          failures.emplace_back(e.what());
+        }
+      });
+    }
+    std::string order;
+    auto owned = std::make_shared<int>(0);
+    std::weak_ptr<int> failedTask = owned;
+    loop.postAfter(5ms, [&] {
+      order += 't';
+      throw std::runtime_error("timer");
+    });
+    loop.postAfter(5ms, [&] { order += 'u'; });
+    loop.post([&, owned = std::move(owned)] {
+      order += 'a';
+      throw std::runtime_error("task");
+    });
+    loop.post([&] { order += 'b'; });
+    loop.post([&] { order += 'c'; });
+
+    if (handled) {
+      EXPECT_EQ(loop.runUntilIdle(), 3u);
+    } else {
+      EXPECT_THROW(loop.runUntilIdle(), std::runtime_error);
+      EXPECT_EQ(order, "a");
+      EXPECT_TRUE(loop.hasPendingWork());
+      loop.runUntilIdle();
+    }
+    EXPECT_EQ(order, "abc");
+    EXPECT_TRUE(failedTask.expired()) << "the failed task is destroyed";
+
+    clock.now += 5ms;
+    if (handled) {
+      loop.runUntilIdle();
+    } else {
+      EXPECT_THROW(loop.runUntilIdle(), std::runtime_error);
+      EXPECT_EQ(order, "abct");
+      loop.runUntilIdle();
+    }
+    EXPECT_EQ(order, "abctu");
+    const std::vector<std::string> expected = handled ? std::vector<std::string>{"task", "timer"} : std::vector<std::string>{};
+    EXPECT_EQ(failures, expected);
+  }
+}
+
+TEST(EventLoop, RunGoesOnAfterAHandledFailureUntilStopped) {
+  EventLoop loop;
+  int failures = 0;
+  loop.setFailureHandler([&](std::exception_ptr) { ++failures; });
+  std::string order;
+  loop.post([&] { throw std::logic_error("first"); });
+  loop.post([&] { order += 'a'; });
+  loop.postAfter(1ms, [&] {
+    order += 'b';
+    loop.stop();
+    throw std::logic_error("second");
+  });
+  loop.run();
+  EXPECT_EQ(order, "ab");
+  EXPECT_EQ(failures, 2);
 }
 
 // A driver with its own sleep, as the platform thread sleeps in the window system's wait: the

@@ -19,6 +19,19 @@ namespace {
 // After the window closed, the application's queued work (the store's writes and closes) gets
 // this long to finish.
 constexpr auto kShutdownBound = std::chrono::seconds(4);
+
+// The UI thread's loop is the application's last boundary: an exception that escaped an input
+// handler, a timer or a task is written here, and the application goes on with the next event.
+void writeUncaught(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "app: uncaught on the UI thread: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "app: uncaught on the UI thread: an exception that is not a std::exception\n");
+  }
+  std::fflush(stderr);
+}
 }  // namespace
 
 extern "C" PLUME_APP_EXPORT int32_t PlumeAppMain(const PlumeHostApi* api, int32_t argc, const char* const* argv) {
@@ -28,6 +41,7 @@ extern "C" PLUME_APP_EXPORT int32_t PlumeAppMain(const PlumeHostApi* api, int32_
   }
   std::vector<std::string> arguments(argv, argv + argc);
   async::EventLoop loop;
+  loop.setFailureHandler(writeUncaught);
   sdk::AbiHost host(*api, loop, std::move(arguments));
   sdk::AppServices services(host);
   api->attach(api->host, host.appApi());

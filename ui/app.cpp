@@ -6,6 +6,7 @@
 #include "ui/basic.h"
 #include "ui/ink_well.h"
 #include "ui/runtime.h"
+#include "ui/shortcuts.h"
 #include "ui/text.h"
 
 namespace ui {
@@ -42,14 +43,15 @@ class AppState : public State<MaterialApp>, public Navigator {
   }
 
   Widget build(BuildContext& context) override {
-    std::vector<Widget> layers{Container{.color = widget().theme.scaffoldBackground, .child = widget().home}};
+    std::vector<Widget> layers{
+        FocusScope{.child = Container{.color = widget().theme.scaffoldBackground, .child = widget().home}}};
     for (const Entry& e : routes_) {
       const std::uint64_t id = e.id;
       const bool dismissible = e.route.dismissible;
       Widget barrier = Barrier{.color = e.route.barrier, .onTap = [this, id, dismissible] {
                                  if (dismissible && !routes_.empty() && routes_.back().id == id) pop(-1);
                                }};
-      layers.push_back(Stack{.children = {std::move(barrier), e.route.builder(context)}, .expand = true});
+      layers.push_back(FocusScope{.child = Stack{.children = {std::move(barrier), e.route.builder(context)}, .expand = true}});
     }
     return Stack{.children = std::move(layers), .expand = true};
   }
@@ -129,7 +131,8 @@ async::Future<int> showMenu(const BuildContext& context, Point position, std::ve
         cells.push_back(Icon{.icon = e.icon, .size = 20});
         cells.push_back(SizedBox{.width = 16});
       }
-      cells.push_back(Text{.text = e.label, .style = {.size = 16}});
+      cells.push_back(Expanded{.child = Text{.text = e.label, .style = {.size = 16}}});
+      if (!e.shortcut.empty()) cells.push_back(Text{.text = e.shortcut, .style = {.size = 14, .color = colors::black54}});
       rows.push_back(InkWell{.onTap = [&navigator, i] { navigator.pop(static_cast<int>(i)); },
                              .child = Container{.height = kRow,
                                                 .padding = EdgeInsets::symmetric(16, 0),

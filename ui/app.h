@@ -1,7 +1,8 @@
 #pragma once
 // The application root: MaterialApp (title, theme, locale, home page) and its Navigator, which
 // stacks modal routes (dialogs, menus) above the home page, each over a barrier that blocks
-// the page below.
+// the page below. The home page and each route are focus scopes (ui/shortcuts.h): the keyboard
+// goes to the top-most.
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,8 @@ async::Future<int> showDialog(const BuildContext& context, std::function<Widget(
 struct MenuEntry {
   std::string label;
   IconData icon;  // none when codepoint is 0
+  // The label of the key that does the same, shown at the entry's end; or empty.
+  std::string shortcut;
 };
 // A menu whose top-left corner is at `position` (moved to stay inside the window); completes
 // with the chosen entry's index, or -1 when dismissed.

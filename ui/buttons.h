@@ -12,11 +12,15 @@
 
 namespace ui {
 
-// A 48 x 48 round button with an icon, and a tooltip when given one.
+// Buttons show a tooltip when given a message or a shortcut: the label of the key that does the
+// same as the button (ui/shortcuts.h, keyLabel), which the tooltip names after its message.
+
+// A 48 x 48 round button with an icon.
 struct IconButton {
   IconData icon;
   std::function<void()> onPressed;
   std::string tooltip;
+  std::string shortcut;
   Color color = colors::black54;
   float size = 24;
   Key key;
@@ -28,6 +32,8 @@ struct TextButton {
   std::string label;
   std::function<void()> onPressed;
   std::optional<Color> color;
+  std::string tooltip;
+  std::string shortcut;
   Key key;
   Widget build(BuildContext& context) const;
 };
@@ -37,6 +43,7 @@ struct FloatingActionButton {
   IconData icon;
   std::function<void()> onPressed;
   std::string tooltip;
+  std::string shortcut;
   std::optional<Color> backgroundColor;
   Key key;
   Widget build(BuildContext& context) const;

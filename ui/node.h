@@ -77,7 +77,8 @@ class GestureTarget {
   virtual bool onWheel(Point /*scroll*/) { return false; }
 };
 
-// A node that takes keyboard input while it has the focus (see Runtime::requestFocus).
+// A node that takes keyboard input while it has the focus (see Runtime::requestFocus), or while
+// the focus is inside it (see Runtime::handleKey).
 class FocusTarget {
  public:
   virtual ~FocusTarget() = default;
@@ -85,6 +86,10 @@ class FocusTarget {
   virtual bool onKey(const KeyEvent&) { return false; }
   virtual void onText(const std::string&) {}
   virtual void onFocusChange(bool /*focused*/) {}
+  // Takes the focus when a key arrives and nothing in its focus scope has it.
+  virtual bool autofocus() const { return false; }
+  // Takes typed text: letters, digits and spaces typed without Control, Alt or Meta are its own.
+  virtual bool acceptsText() const { return false; }
 };
 
 class PaintContext {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/shortcuts.h"
+
 namespace ui {
 
 struct Runtime::Press {
@@ -54,7 +56,9 @@ void Runtime::handle(const InputEvent& event) {
         } else if constexpr (std::is_same_v<E, KeyEvent>) {
           handleKey(e);
         } else if constexpr (std::is_same_v<E, TextInputEvent>) {
-          if (focused_ != nullptr && focused_->focusTarget() != nullptr) focused_->focusTarget()->onText(e.text);
+          // Text goes to the focused node only while it lies in the layer that takes the keyboard.
+          Node* target = keyTarget();
+          if (target != nullptr && target == focused_ && target->focusTarget() != nullptr) target->focusTarget()->onText(e.text);
         } else if constexpr (std::is_same_v<E, WindowFocusEvent>) {
           requestFrame();
         } else if constexpr (std::is_same_v<E, ResizeEvent>) {
@@ -139,6 +143,7 @@ void Runtime::cancelTimer(std::uint64_t id) {
 
 void Runtime::requestFocus(Node* node) {
   if (node == focused_) return;
+  autofocused_ = false;
   Node* old = std::exchange(focused_, node);
   if (old != nullptr && old->focusTarget() != nullptr) old->focusTarget()->onFocusChange(false);
   if (node != nullptr && node->focusTarget() != nullptr) node->focusTarget()->onFocusChange(true);
@@ -340,8 +345,49 @@ void Runtime::handlePointer(const PointerEvent& e) {
   }
 }
 
+Node* Runtime::topScope() const {
+  Node* top = root_.get();
+  std::function<void(Node&)> walk = [&](Node& n) {
+    if (n.widget().is<FocusScope>()) top = &n;
+    n.forEachChild(walk);
+  };
+  if (root_) walk(*root_);
+  return top;
+}
+
+Node* Runtime::keyTarget() {
+  Node* scope = topScope();
+  if (scope == nullptr) return nullptr;
+  bool inScope = false;
+  for (Node* n = focused_; n != nullptr && !inScope; n = n->parent()) inScope = n == scope;
+  // A focus that the user gave (a tap into a field) stays. One that autofocus gave moves on to
+  // the scope's last autofocus node, which a rebuild may have brought in since (a list that
+  // finished loading under the page that took the focus meanwhile).
+  if (inScope && !autofocused_) return focused_;
+  Node* autofocus = nullptr;
+  std::function<void(Node&)> walk = [&](Node& n) {
+    if (FocusTarget* t = n.focusTarget(); t != nullptr && t->autofocus()) autofocus = &n;
+    n.forEachChild(walk);
+  };
+  walk(*scope);
+  if (autofocus == nullptr) return inScope ? focused_ : scope;
+  if (autofocus != focused_) {
+    requestFocus(autofocus);
+    autofocused_ = true;
+  }
+  return autofocus;
+}
+
 void Runtime::handleKey(const KeyEvent& e) {
-  if (focused_ != nullptr && focused_->focusTarget() != nullptr && focused_->focusTarget()->onKey(e)) return;
+  const auto code = static_cast<std::uint16_t>(e.key);
+  const bool typed = (e.modifiers & (kControl | kAlt | kMeta)) == 0 &&
+                     ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || e.key == KeyCode::Space);
+  for (Node* n = keyTarget(); n != nullptr; n = n->parent()) {
+    FocusTarget* target = n->focusTarget();
+    if (target == nullptr) continue;
+    if (target->onKey(e)) return;
+    if (typed && target->acceptsText()) return;
+  }
   if (e.down && unhandledKey_) unhandledKey_(e);
 }
 

@@ -57,6 +57,10 @@ class Runtime : public View {
   Node* focused() const { return focused_; }
   // Keys nobody used (Escape closing the top dialog) go to this handler.
   void setUnhandledKeyHandler(std::function<bool(const KeyEvent&)> handler) { unhandledKey_ = std::move(handler); }
+  // Where a key goes first (see handleKey); null before the first build. When nothing inside the
+  // top-most focus scope has the focus, or autofocus gave it, the scope's last autofocus node is
+  // given it first.
+  Node* keyTarget();
 
   // Painters that draw above the whole tree in this frame (tooltips).
   void paintOnTop(std::function<void(DisplayList&)> painter) { onTop_.push_back(std::move(painter)); }
@@ -71,7 +75,12 @@ class Runtime : public View {
   struct Press;
 
   void handlePointer(const PointerEvent& event);
+  // A key goes along the focus route: from keyTarget() up through its ancestors, to each focus
+  // target until one uses it (a focused text field keeps the letters typed into it), then to the
+  // unhandled-key handler.
   void handleKey(const KeyEvent& event);
+  // The last FocusScope in paint order, or the root when there is none.
+  Node* topScope() const;
   void dispose();
   std::vector<Node*> hitTest(Point point) const;
   void updateHover(const std::vector<Node*>& path);
@@ -93,6 +102,7 @@ class Runtime : public View {
   std::set<Node*> animating_;
   std::vector<std::function<void(DisplayList&)>> onTop_;
   Node* focused_ = nullptr;
+  bool autofocused_ = false;  // the focus came from autofocus, not from requestFocus
   std::function<bool(const KeyEvent&)> unhandledKey_;
   std::vector<Node*> hovered_;
   std::unique_ptr<Press> press_;

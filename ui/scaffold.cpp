@@ -90,7 +90,7 @@ Widget AppBar::build(BuildContext& context) const {
     if (window.width >= kInlineWidth) {
       std::vector<Widget> buttons;
       for (const auto& a : actions) {
-        buttons.push_back(TextButton{.label = a.label, .onPressed = a.onSelected, .color = theme.onPrimary});
+        buttons.push_back(TextButton{.label = a.label, .onPressed = a.onSelected, .color = theme.onPrimary, .shortcut = a.shortcut});
       }
       cells.push_back(SizedBox{.width = window.width / 3,
                                .child = Row{.children = std::move(buttons), .mainAxisAlignment = MainAxisAlignment::End}});
@@ -98,7 +98,7 @@ Widget AppBar::build(BuildContext& context) const {
       cells.push_back(Builder{.build = [actions = actions, color = theme.onPrimary](BuildContext& c) -> Widget {
         return IconButton{.icon = icons::menu, .onPressed = [&c, actions] {
                             std::vector<MenuEntry> entries;
-                            for (const auto& a : actions) entries.push_back({a.label});
+                            for (const auto& a : actions) entries.push_back({.label = a.label, .shortcut = a.shortcut});
                             const Rect at = c.node().globalRect();
                             Runtime& runtime = c.runtime();
                             showMenu(c, {at.right() - 200, at.y + 8}, entries)

@@ -16,6 +16,9 @@ namespace ui {
 struct AppBarAction {
   std::string label;
   std::function<void()> onSelected;
+  // The label of the key that does the same (ui/shortcuts.h, keyLabel), or empty: the button's
+  // tooltip in the bar, beside the label in the menu.
+  std::string shortcut;
 };
 
 // The bar at the top: a leading button, a title and the actions. On a window at least

@@ -47,6 +47,8 @@ class TextFieldNode : public Node, public GestureTarget, public FocusTarget {
   }
 
   void onFocusChange(bool) override { runtime().requestFrame(); }
+  bool autofocus() const override { return widget_.as<TextField>().autofocus; }
+  bool acceptsText() const override { return true; }
   void onText(const std::string& text) override { controller().replaceSelection(text); }
   bool onKey(const KeyEvent& e) override;
 

@@ -2,7 +2,8 @@
 // TextField: an editable text with a caret, a selection, the usual editing keys (arrows with and
 // without Shift, Home, End, Backspace, Delete), Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A, and a context
 // menu (secondary click, long-press or the menu key) with cut, copy, paste and select all.
-// Long text wraps. The text and selection live in the controller.
+// Long text wraps. The text and selection live in the controller. Keys it has no use for (Enter,
+// Escape, shortcuts with Control) go on to its ancestors; typed letters never do.
 
 #include <memory>
 #include <string>

@@ -9,6 +9,9 @@ namespace ui {
 
 namespace {
 
+constexpr float kShortcutGap = 12;
+constexpr Color kShortcutColor{0xFFBDBDBD};
+
 class TooltipNode : public ProxyNode, public GestureTarget {
  public:
   GestureTarget* gestureTarget() override { return this; }
@@ -44,18 +47,31 @@ class TooltipNode : public ProxyNode, public GestureTarget {
 
   void performPaint(PaintContext& context, Point origin) override {
     ProxyNode::performPaint(context, origin);
-    if (!showing_ || widget_.as<Tooltip>().message.empty()) return;
+    const Tooltip& d = widget_.as<Tooltip>();
+    if (!showing_ || (d.message.empty() && d.shortcut.empty())) return;
     const Rect anchor = globalRect();
     const Size window = runtime().windowSize();
-    TextBlock block{.text = widget_.as<Tooltip>().message, .font = {.size = 12}, .maxWidth = window.width - 32};
-    const Size text = runtime().shaper().measure(block).size;
-    const float width = text.width + 16, height = std::max(24.0f, text.height + 8);
+    TextShaper& shaper = runtime().shaper();
+    TextBlock block{.text = d.message, .font = {.size = 12}, .maxWidth = window.width - 32};
+    TextBlock keys{.text = d.shortcut, .font = {.size = 12}};
+    const Size text = d.message.empty() ? Size{} : shaper.measure(block).size;
+    const Size key = d.shortcut.empty() ? Size{} : shaper.measure(keys).size;
+    const float gap = text.width > 0 && key.width > 0 ? kShortcutGap : 0;
+    const float width = text.width + gap + key.width + 16;
+    const float height = std::max({24.0f, text.height + 8, key.height + 8});
     float x = std::clamp(anchor.center().x - width / 2, 8.0f, std::max(8.0f, window.width - width - 8));
     float y = anchor.bottom() + 8;
     if (y + height > window.height - 8) y = anchor.y - 8 - height;
-    runtime().paintOnTop([block, x, y, width, height, text](DisplayList& list) {
+    runtime().paintOnTop([block, keys, x, y, width, height, text, key, gap](DisplayList& list) {
       list.fill({x, y, width, height}, Color{0xE6616161}, 4);
-      list.add(op::Text{.origin = {x + 8, y + (height - text.height) / 2}, .block = block, .colors = {colors::white}});
+      if (!block.text.empty()) {
+        list.add(op::Text{.origin = {x + 8, y + (height - text.height) / 2}, .block = block, .colors = {colors::white}});
+      }
+      if (!keys.text.empty()) {
+        list.add(op::Text{.origin = {x + 8 + text.width + gap, y + (height - key.height) / 2},
+                          .block = keys,
+                          .colors = {kShortcutColor}});
+      }
     });
   }
 

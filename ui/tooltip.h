@@ -1,6 +1,8 @@
 #pragma once
 // Tooltip: a short label shown near its child after the pointer rests on it for a moment, or
-// after a long-press (then for a few seconds). It is drawn above everything else.
+// after a long-press (then for a few seconds). It is drawn above everything else. The key that
+// does the same as the child, when there is one, stands after the message in a fainter colour,
+// as a menu shows its accelerators: the message itself stays as given.
 
 #include <chrono>
 #include <memory>
@@ -15,6 +17,8 @@ struct Tooltip {
   static constexpr std::chrono::milliseconds kLongPressShow{1500};
 
   std::string message;
+  // A key label (ui/shortcuts.h, keyLabel), or empty.
+  std::string shortcut;
   Widget child;
   Key key;
   static std::unique_ptr<Node> createNode();

@@ -15,6 +15,7 @@
 #include "ui/list_row.h"
 #include "ui/list_view.h"
 #include "ui/scaffold.h"
+#include "ui/shortcuts.h"
 #include "ui/sweep_text.h"
 #include "ui/text.h"
 #include "ui/text_field.h"
