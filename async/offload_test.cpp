@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -124,6 +125,24 @@ TEST(WorkerPool, JobsSubmittedWhileAWorkerSpinsStillRunSideBySide) {
     pool.submit([&second] { second.set_value(); });
     ASSERT_TRUE(firstSawSecond.get()) << "round " << round;
   }
+}
+
+// An application library stops the shared pool before it is unloaded; jobs queued then still
+// run, no thread is left, and a library loaded again finds the pool working.
+TEST(WorkerPool, AStoppedPoolHasRunItsJobsAndStartsAgainOnTheNextOne) {
+  WorkerPool pool(2);
+  std::atomic<int> ran{0};
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 50; ++i) pool.submit([&ran] { ++ran; });
+    pool.stop();
+    EXPECT_EQ(ran.load(), 50 * (round + 1));
+  }
+  pool.stop();
+  std::promise<std::thread::id> where;
+  pool.submit([&where] { where.set_value(std::this_thread::get_id()); });
+  auto worker = where.get_future();
+  ASSERT_EQ(worker.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_NE(worker.get(), std::this_thread::get_id());
 }
 
 }  // namespace

@@ -6,21 +6,34 @@
 
 namespace async {
 
-WorkerPool::WorkerPool(unsigned threads) {
-  threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+WorkerPool::WorkerPool(unsigned threads) : threadCount_(threads) { start(); }
+
+WorkerPool::~WorkerPool() { stop(); }
+
+void WorkerPool::start() {
+  std::lock_guard lifecycle(lifecycle_);
+  if (running_.load(std::memory_order_relaxed)) return;
+  threads_.reserve(threadCount_);
+  for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
+  running_.store(true, std::memory_order_release);
 }
 
-WorkerPool::~WorkerPool() {
+void WorkerPool::stop() {
+  std::lock_guard lifecycle(lifecycle_);
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
   for (auto& t : threads_) t.join();
+  threads_.clear();
+  running_.store(false, std::memory_order_release);
+  std::lock_guard lock(mutex_);
+  stopping_ = false;
 }
 
 void WorkerPool::submit(Task job) {
+  if (!running_.load(std::memory_order_acquire)) start();
   bool spinnerWillTakeIt;
   {
     std::lock_guard lock(mutex_);

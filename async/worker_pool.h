@@ -20,6 +20,12 @@ class WorkerPool {
   // Runs every job already submitted, then joins the threads.
   ~WorkerPool();
 
+  // Runs every job already submitted and joins the threads now; a later submission starts them
+  // again. An application library calls this on the shared pool before its entry returns: a
+  // Windows DLL's static destructors run under the loader lock, where a thread being joined can
+  // never finish, so the library must be left with no thread to wait for when it is unloaded.
+  void stop();
+
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -29,6 +35,7 @@ class WorkerPool {
   static WorkerPool& shared();
 
  private:
+  void start();
   void work();
 
   std::mutex mutex_;
@@ -41,7 +48,11 @@ class WorkerPool {
   // Workers spinning for a job. While one spins, a submission wakes no sleeper: the spinner takes
   // the job, and waking another thread would cost a futex call for nothing.
   std::atomic<unsigned> spinning_{0};
-  std::vector<std::thread> threads_;
+  const unsigned threadCount_;
+  // Whether the threads run; the lifecycle mutex orders a restart against a stop.
+  std::atomic<bool> running_{false};
+  std::mutex lifecycle_;
+  std::vector<std::thread> threads_;  // guarded by lifecycle_; empty while stopped
 };
 
 }  // namespace async

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "async/event_loop.h"
+#include "async/worker_pool.h"
 #include "plume/app_abi.h"
 #include "sdk/abi_host.h"
 #include "sdk/app_services.h"
@@ -56,5 +57,8 @@ extern "C" PLUME_APP_EXPORT int32_t PlumeAppMain(const PlumeHostApi* api, int32_
     result = 1;
   }
   api->attach(api->host, nullptr);
+  // The library's worker threads end here, while the engine still waits for the entry: once it
+  // returns the library may be unloaded, and a Windows DLL cannot join threads while unloading.
+  async::WorkerPool::shared().stop();
   return result;
 }

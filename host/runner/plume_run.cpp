@@ -8,54 +8,30 @@
 // window closes (SIGTERM or SIGINT close it too).
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio_player/audio_player_plugin.h"
+#include "host/runner/run_options.h"
 #include "plume/plume.h"
 
-namespace {
-
-int usage() {
-  std::fputs("usage: plume_run APP_LIBRARY [--title TITLE] [--size WIDTHxHEIGHT] [-- ARGUMENTS...]\n", stderr);
-  return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  const std::string library = argv[1];
-  std::string title = "Lirra";
-  int width = 1280;
-  int height = 720;
+  const auto options = lirra::runner::parseRunOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) return 2;
   std::vector<const char*> arguments;
-  for (int i = 2; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--title" && i + 1 < argc) {
-      title = argv[++i];
-    } else if (option == "--size" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return usage();
-    } else if (option == "--") {
-      for (++i; i < argc; ++i) arguments.push_back(argv[i]);
-    } else {
-      return usage();
-    }
-  }
+  for (const std::string& argument : options->arguments) arguments.push_back(argument.c_str());
 
-  PlumeEngineRef engine = PlumeEngineCreate("data/plume_assets", "data/icudtl.dat", library.c_str(),
+  PlumeEngineRef engine = PlumeEngineCreate("data/plume_assets", "data/icudtl.dat", options->library.c_str(),
                                             static_cast<int32_t>(arguments.size()),
                                             arguments.empty() ? nullptr : arguments.data());
   if (engine == nullptr) return 1;
-  PlumeViewControllerRef controller = PlumeViewControllerCreate(width, height, engine);
+  PlumeViewControllerRef controller = PlumeViewControllerCreate(options->width, options->height, engine);
   if (controller == nullptr) {
     std::fputs("Failed to create view controller.\n", stderr);
     return 1;
   }
-  PlumeViewSetTitle(PlumeViewControllerGetView(controller), title.c_str());
+  PlumeViewSetTitle(PlumeViewControllerGetView(controller), options->title.c_str());
   AudioPlayerPluginRegisterWithRegistrar(PlumeEngineGetPluginRegistrar(engine, AUDIO_PLAYER_PLUGIN_NAME));
 
   std::thread announce([controller] {

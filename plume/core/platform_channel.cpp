@@ -36,7 +36,12 @@ PlatformChannel::PlatformChannel(Messenger& messenger, const AssetBundle& assets
   messenger_.setHandler(PLUME_PLATFORM_CHANNEL, &PlatformChannel::handleThunk, this);
 }
 
-PlatformChannel::~PlatformChannel() { messenger_.setHandler(PLUME_PLATFORM_CHANNEL, nullptr, nullptr); }
+PlatformChannel::~PlatformChannel() {
+  messenger_.setHandler(PLUME_PLATFORM_CHANNEL, nullptr, nullptr);
+  // The screen may blank again once the application is gone (on Windows the request would
+  // otherwise outlive the engine: it belongs to the host's thread).
+  if (inhibited_) platform_.setScreenSaverInhibited(false);
+}
 
 void PlatformChannel::handleThunk(void* self, const char* method, const std::uint8_t* args, std::size_t size,
                                   PlumeMethodReplyRef reply) {

@@ -37,7 +37,8 @@ class PlatformChannel {
  public:
   // Takes the channel on `messenger`. Platform thread.
   PlatformChannel(Messenger& messenger, const AssetBundle& assets, PlatformServices& platform);
-  // Gives the channel up and waits for the file work already started. Platform thread.
+  // Gives the channel up, lets the screen blank again if the wake lock is on, and waits for the
+  // file work already started. Platform thread.
   ~PlatformChannel();
 
   PlatformChannel(const PlatformChannel&) = delete;

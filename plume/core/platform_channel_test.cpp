@@ -85,6 +85,18 @@ TEST_F(PlatformChannelTest, WakeLockInhibitsOnlyOnChanges) {
   EXPECT_TRUE(channel_.wakeLockOn());
 }
 
+TEST_F(PlatformChannelTest, AWakeLockStillOnIsReleasedWithTheChannel) {
+  for (const bool on : {true, false}) {
+    RecordingPlatform platform;
+    {
+      const PlatformChannel channel(messenger_, assets_, platform);
+      call(PLUME_METHOD_SET_WAKE_LOCK, std::string(1, on ? '\x01' : '\x00'));
+    }
+    const std::vector<bool> expected = on ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(platform.inhibitions, expected);
+  }
+}
+
 TEST_F(PlatformChannelTest, OrientationsAreRecorded) {
   const std::uint8_t landscape = PLUME_ORIENTATION_LANDSCAPE_LEFT | PLUME_ORIENTATION_LANDSCAPE_RIGHT;
   EXPECT_EQ(call(PLUME_METHOD_SET_ORIENTATIONS, std::string(1, static_cast<char>(landscape))).status, PLUME_STATUS_OK);

@@ -1,4 +1,4 @@
-#include "plume/linux/app_library.h"
+#include "plume/core/app_library.h"
 
 #include <dlfcn.h>
 

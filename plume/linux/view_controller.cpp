@@ -4,25 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <future>
 #include <stdexcept>
 #include <utility>
 
-#include "gfx/shaping_messages.h"
+#include "plume/core/backend.h"
+#include "plume/core/diagnostics.h"
 #include "plume/linux/display_scale.h"
 #include "plume/linux/sdl_input.h"
-
-namespace {
-
-// Frames are opaque: whatever the application leaves transparent shows as white, and the
-// window surface takes the pixels without blending.
-constexpr gfx::Color kBackground{0xFFFFFFFF};
-
-}  // namespace
+#include "plume/raster/raster.h"
 
 PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<PlumeEngine> ownEngine)
-    : engine(std::move(ownEngine)) {
+    : session(std::move(ownEngine), *this, [](const std::filesystem::path& fonts) {
+        return std::make_unique<plume::FrameRasterOf<plume::raster::Raster>>(fonts);
+      }) {
   try {
     open(width, height);
   } catch (...) {
@@ -32,14 +26,7 @@ PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<
 }
 
 void PlumeViewController::open(int width, int height) {
-  engine->controller = this;
   if (width <= 0 || height <= 0) throw std::runtime_error("the view needs a positive size");
-
-  // Loading the fonts and starting the video system both take about a tenth of a second; they
-  // overlap. The raster is used by one thread at a time: made here, then used on the UI thread.
-  auto raster = std::async(std::launch::async, [fonts = engine->assets.root() / "fonts"] {
-    return std::make_unique<plume::raster::Raster>(fonts);
-  });
 
   // Software presentation: the GL path costs several times the CPU without a GPU.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -56,21 +43,10 @@ void PlumeViewController::open(int width, int height) {
   view.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (view.window == nullptr) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
-  scale_ = plume::displayScale();
   int w = width;
   int h = height;
   SDL_GetWindowSize(view.window, &w, &h);
-  pixelWidth_ = w;
-  pixelHeight_ = h;
-
-  raster_ = raster.get();
-  platformChannel_ = std::make_unique<plume::PlatformChannel>(engine->messenger, engine->assets, platformServices_);
-  engine->platform.setWakeHook([this] { wake(); });
-  library_ = std::make_unique<plume::AppLibrary>(engine->project.appLibrary);
-  runner_ = std::make_unique<plume::AppRunner>(*this, engine->messenger, engine->platform);
-  runner_->setMetrics(w / scale_, h / scale_, scale_);
-  std::string error;
-  if (!runner_->start(library_->entry(), engine->project.arguments, error)) throw std::runtime_error(error);
+  session.start(w, h, plume::displayScale(), platformServices);
   // The window's first surface and its first upload cost a few hundred milliseconds on X11; pay
   // them while the application builds its first frame, and show white instead of garbage.
   if (SDL_Surface* surface = SDL_GetWindowSurface(view.window)) {
@@ -94,16 +70,7 @@ void PlumeViewController::requireVisibleDisplay() {
 PlumeViewController::~PlumeViewController() { tearDown(); }
 
 void PlumeViewController::tearDown() {
-  // From here on the platform thread's loop runs only inside the calls below, which wake it
-  // themselves.
-  if (engine) engine->platform.setWakeHook({});
-  if (runner_) runner_->stop();
-  runner_.reset();
-  platformChannel_.reset();
-  library_.reset();
-  // Plug-ins go with the engine, after the application's last calls to them.
-  engine.reset();
-  raster_.reset();
+  session.stop();
   if (view.window != nullptr) SDL_DestroyWindow(std::exchange(view.window, nullptr));
   if (std::exchange(sdlStarted_, false)) SDL_Quit();
 }
@@ -116,19 +83,20 @@ void PlumeViewController::wake() {
 }
 
 int PlumeViewController::runLoop() {
+  async::EventLoop& platform = session.engine().platform;
   SDL_Event event;
   for (;;) {
     // The platform thread's loop wakes this wait through its hook; its timers bound it.
-    const auto deadline = engine->platform.nextDeadline();
+    const auto deadline = platform.nextDeadline();
     bool got = false;
     if (deadline == async::EventLoop::TimePoint::max()) {
       if (SDL_WaitEvent(&event) == 0) {
-        std::fprintf(stderr, "plume: waiting for events failed: %s\n", SDL_GetError());
+        plume::diagnostic(std::string("plume: waiting for events failed: ") + SDL_GetError());
         return endLoop(1);
       }
       got = true;
     } else {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - engine->platform.now()).count();
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - platform.now()).count();
       got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(wait, 0, 1 << 30))) != 0;
     }
     // Handle the whole batch before showing a frame, so a burst of input shows one frame.
@@ -137,17 +105,13 @@ int PlumeViewController::runLoop() {
         if (handle(event)) return endLoop(0);
       } while (SDL_PollEvent(&event) != 0);
     }
-    engine->platform.runReady();
+    platform.runReady();
     showNewestFrame();
   }
 }
 
 int PlumeViewController::endLoop(int result) {
-  {
-    std::lock_guard lock(firstFrameMutex_);
-    loopEnded_ = true;
-  }
-  firstFrameShown_.notify_all();
+  session.endFirstFrameWaits();
   return result;
 }
 
@@ -158,12 +122,13 @@ bool PlumeViewController::handle(const SDL_Event& event) {
     return false;
   }
   if (event.type == SDL_QUIT) return true;
+  const double scale = session.scale();
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
         return true;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-        resized(event.window.data1, event.window.data2);
+        session.resized(event.window.data1, event.window.data2, scale);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
         // The window surface still holds the last frame.
@@ -173,18 +138,12 @@ bool PlumeViewController::handle(const SDL_Event& event) {
         break;
     }
   }
-  if (auto input = plume::translateInput(event, scale_)) runner_->deliver(*input);
+  if (auto input = plume::translateInput(event, scale)) session.deliver(*input);
   return false;
 }
 
-void PlumeViewController::resized(int pixelWidth, int pixelHeight) {
-  pixelWidth_ = pixelWidth;
-  pixelHeight_ = pixelHeight;
-  runner_->setMetrics(pixelWidth / scale_, pixelHeight / scale_, scale_);
-}
-
 void PlumeViewController::showNewestFrame() {
-  auto frame = mailbox_.take();
+  auto frame = session.mailbox().take();
   if (!frame) return;
   SDL_Surface* target = SDL_GetWindowSurface(view.window);
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels.data(), frame->width, frame->height, 32,
@@ -193,62 +152,10 @@ void PlumeViewController::showNewestFrame() {
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_UpdateWindowSurface(view.window);
-    ++framesShown_;
-    if (firstFrameNs_ < 0) {
-      {
-        std::lock_guard lock(firstFrameMutex_);
-        firstFrameNs_ =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - created_).count();
-      }
-      firstFrameShown_.notify_all();
-    }
+    session.frameShown();
   }
   if (source != nullptr) SDL_FreeSurface(source);
-  mailbox_.recycle(std::move(*frame));
-}
-
-std::optional<std::chrono::steady_clock::duration> PlumeViewController::firstFrameDelay() const {
-  const auto ns = firstFrameNs_.load();
-  if (ns < 0) return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(ns));
-}
-
-void PlumeViewController::waitForFirstFrame(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(firstFrameMutex_);
-  firstFrameShown_.wait_for(lock, timeout, [this] { return firstFrameNs_ >= 0 || loopEnded_; });
-}
-
-void PlumeViewController::reloadFonts() {
-  engine->fontsChanged = true;
-  runner_->fontsChanged();
-}
-
-void PlumeViewController::reloadFontsIfChanged() {
-  if (engine->fontsChanged.exchange(false)) raster_->reloadFonts();
-}
-
-void PlumeViewController::present(std::span<const std::uint8_t> displayList) {
-  reloadFontsIfChanged();
-  const int width = pixelWidth_;
-  const int height = pixelHeight_;
-  // A minimised window has nothing to show.
-  if (width <= 0 || height <= 0) return;
-  plume::Frame frame = mailbox_.acquire(width, height);
-  try {
-    raster_->draw(displayList, static_cast<float>(scale_), reinterpret_cast<std::uint8_t*>(frame.pixels.data()), width,
-                  height, width * 4, kBackground);
-  } catch (const std::exception& error) {
-    // A frame that cannot be drawn is dropped; the window keeps the previous one.
-    std::fprintf(stderr, "plume: frame dropped: %s\n", error.what());
-    mailbox_.recycle(std::move(frame));
-    return;
-  }
-  if (mailbox_.publish(std::move(frame))) wake();
-}
-
-std::vector<std::uint8_t> PlumeViewController::shape(std::span<const std::uint8_t> request) {
-  reloadFontsIfChanged();
-  return gfx::answerShaping(raster_->shaper(), request);
+  session.mailbox().recycle(std::move(*frame));
 }
 
 void PlumeViewController::requestClose() {
@@ -257,6 +164,16 @@ void PlumeViewController::requestClose() {
   SDL_PushEvent(&event);
 }
 
-void PlumeViewController::setTitle(std::string title) {
-  engine->platform.post([this, title = std::move(title)] { SDL_SetWindowTitle(view.window, title.c_str()); });
+void PlumeViewController::setTitle(const std::string& title) { SDL_SetWindowTitle(view.window, title.c_str()); }
+
+namespace plume {
+
+PlumeViewController* openViewController(int width, int height, std::unique_ptr<PlumeEngine> engine) {
+  return new PlumeViewController(width, height, std::move(engine));
 }
+
+void closeViewController(PlumeViewController* controller) { delete controller; }
+
+ViewSession& sessionOf(PlumeViewController& controller) { return controller.session; }
+
+}  // namespace plume

@@ -1,13 +1,19 @@
 // A small application library for the engine's tests: it uses every kind of call the ABI
 // carries and writes what came back to the file named by its first argument, then closes its
 // window. Work it starts when its view closes must still finish before the engine goes away.
+//
+// With "click" as its second argument it waits, before it closes, for a mouse button to go down
+// on its window, and reports where (in logical pixels).
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "async/detach.h"
+#include "async/future.h"
 #include "async/offload.h"
 #include "sdk/app_services.h"
 #include "testing/report_file.h"
@@ -42,6 +48,12 @@ class TestView : public ui::View {
   }
 
   void handle(const ui::InputEvent& event) override {
+    if (const auto* pointer = std::get_if<ui::PointerEvent>(&event);
+        pointer != nullptr && pointer->phase == ui::PointerPhase::Down && clicked_) {
+      report_.line("click=" + std::to_string(static_cast<int>(pointer->position.x)) + "," +
+                   std::to_string(static_cast<int>(pointer->position.y)));
+      std::exchange(clicked_, std::nullopt)->setValue();
+    }
     if (std::holds_alternative<ui::CloseEvent>(event)) {
       report_.line("view=closed");
       events_.reset();
@@ -79,12 +91,18 @@ class TestView : public ui::View {
     // the same queue, after one more round trip.
     co_await services_.invokeMethod("test_plugin", "echo", bytes("sync"));
     report_.line("startup=done");
+    if (services_.arguments().size() > 1 && services_.arguments()[1] == "click") {
+      clicked_.emplace();
+      co_await clicked_->future();
+    }
     services_.closeWindow();
   }
 
   sdk::AppServices& services_;
   Report report_;
   sdk::Subscription events_;
+  // Waiting for a click.
+  std::optional<async::Promise<void>> clicked_;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The engine behind a PlumeEngineRef: the resolved project, the asset bundle, the platform
-// thread's loop, the messenger and the plug-in registrars. It runs nothing by itself; a view controller
-// takes it over and runs the application.
+// thread's loop, the messenger and the plug-in registrars. It runs nothing by itself; a view
+// controller takes it over and runs the application in its view session.
 
 #include <atomic>
 #include <map>
@@ -15,7 +15,9 @@
 #include "plume/core/plugin_registrar.h"
 #include "plume/core/project.h"
 
-struct PlumeViewController;
+namespace plume {
+class ViewSession;
+}
 
 struct PlumeEngine {
   explicit PlumeEngine(plume::Project resolvedProject);
@@ -27,20 +29,13 @@ struct PlumeEngine {
   plume::Project project;
   plume::AssetBundle assets;
   // The platform thread's loop: plug-in calls, services the windowing system allows on that
-  // thread only, and the application's title. The view controller drives it from its window
+  // thread only, and the application's title. The view drives it from the window system's
   // loop; the engine is made and destroyed on the platform thread.
   async::EventLoop platform;
   plume::Messenger messenger{platform};
   std::map<std::string, std::unique_ptr<PlumePluginRegistrar>> registrars;
   // Set by a font reload; the UI thread reloads before it next draws or measures.
   std::atomic<bool> fontsChanged{false};
-  // The view controller running this engine, once there is one.
-  PlumeViewController* controller = nullptr;
+  // The session running this engine's application, once there is one.
+  plume::ViewSession* session = nullptr;
 };
-
-namespace plume {
-
-// The directory of the running executable, which relative project paths are resolved against.
-std::filesystem::path executableDirectory();
-
-}  // namespace plume

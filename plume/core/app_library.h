@@ -1,5 +1,6 @@
 #pragma once
-// The application library, loaded with the dynamic loader; its entry function looked up by name.
+// The application library, loaded with the platform's loader (the dynamic loader, or
+// LoadLibraryW on Windows); its entry function looked up by name. Each backend implements it.
 
 #include <filesystem>
 
@@ -11,6 +12,7 @@ class AppLibrary {
  public:
   // Throws std::runtime_error with the loader's message when the library or its entry is missing.
   explicit AppLibrary(const std::filesystem::path& path);
+  // Unloads the library; its entry must have returned.
   ~AppLibrary();
   AppLibrary(const AppLibrary&) = delete;
   AppLibrary& operator=(const AppLibrary&) = delete;

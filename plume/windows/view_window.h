@@ -1,0 +1,94 @@
+#pragma once
+// The engine's view on Windows: a child window that the host puts into its own window. It turns
+// its messages into input events, follows its size and DPI, shows the newest frame with GDI, and
+// gives the platform thread's loop its turns: a posted private message wakes it (at most one in
+// flight), a window timer brings the loop's next deadline.
+//
+// Made before the host has a place for it, the window waits under the system's message-only
+// window, invisible, until the host adopts it (SetParent). Every function but wake() and
+// closeTopLevel() runs on the thread that made it, the platform thread.
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "plume/app_abi.h"
+#include "plume/core/frame_mailbox.h"
+#include "plume/windows/win32_input.h"
+
+namespace plume::windows {
+
+class ViewWindow {
+ public:
+  class Delegate {
+   public:
+    virtual ~Delegate() = default;
+    // Input from the user, and a resize event whenever the size or the scale changes.
+    virtual void input(const PlumeInputEvent& event) = 0;
+    // The size in device pixels or the scale changed (before the matching resize event).
+    virtual void resized(int pixelWidth, int pixelHeight, double scale) = 0;
+    // Woken, or the timer came due: the platform loop's turn.
+    virtual void turn() = 0;
+    // A frame given to show() reached the screen.
+    virtual void frameShown() = 0;
+  };
+
+  // Makes the window, `width` x `height` device pixels. Throws std::runtime_error with the reason.
+  ViewWindow(Delegate& delegate, int width, int height);
+  ~ViewWindow();
+  ViewWindow(const ViewWindow&) = delete;
+  ViewWindow& operator=(const ViewWindow&) = delete;
+
+  // Null once the window is gone.
+  HWND handle() const { return hwnd_.load(); }
+  // Device pixels per logical pixel.
+  double scale() const { return dpi_ / 96.0; }
+
+  // Any thread: a turn soon. Repeated wakes before the turn make one.
+  void wake();
+  // A turn at `deadline` (none for TimePoint::max()).
+  void scheduleTurn(std::chrono::steady_clock::time_point deadline);
+
+  // Shows `frame` now and keeps it for repainting; gives back the frame it replaces.
+  std::optional<Frame> show(Frame frame);
+
+  // The window's DPI changed (the host's window moved to another monitor): a resize event at the
+  // new scale follows.
+  void setDpi(UINT dpi);
+
+  // Any thread: asks the top-level window that holds the view to close, as its close box would.
+  void closeTopLevel();
+  // The application's title, on the view and on the top-level window that holds it.
+  void setTitle(const std::string& utf8);
+
+ private:
+  static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT onMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void sized(int width, int height);
+  void announceSize();
+  void paint();
+  // The top-level window that holds the view, or null while nobody adopted it.
+  HWND topLevel() const;
+
+  Delegate& delegate_;
+  std::atomic<HWND> hwnd_{nullptr};
+  HWND parent_ = nullptr;
+  UINT dpi_ = 96;
+  int width_ = 0;
+  int height_ = 0;
+  // The size and DPI last announced.
+  int announcedWidth_ = -1;
+  int announcedHeight_ = -1;
+  UINT announcedDpi_ = 0;
+  InputTranslator translator_;
+  bool trackingLeave_ = false;
+  bool timerSet_ = false;
+  std::atomic<bool> wakePending_{false};
+  std::optional<Frame> shown_;
+  bool shownPainted_ = true;
+};
+
+}  // namespace plume::windows
