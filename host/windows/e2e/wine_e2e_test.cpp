@@ -21,10 +21,6 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kClosedBoxes{"listbox.tessel", "listbox1.tessel", "optionbox.tessel"};
 const std::vector<std::string> kBoxes{"listBox", "listBox1", "optionBox"};
 
-// The drill display's Mark button stands one button (56 pixels) and two margins (10 each) left
-// of its Stop button.
-constexpr int kButtonPitch = 56 + 2 * 10;
-
 Image waitForList(LirraRun& run) {
   return run.waitUntilShown([](const Image& image) { return showsBar(image) && rowIconCentres(image).size() >= 5; });
 }
@@ -114,9 +110,9 @@ TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
     run->click(*randomPlay);
     const Image drill = run->waitUntilShown(showsDrill);
     ASSERT_FALSE(drill.pixels.empty()) << run->process().output();
-    const auto stop = bottomRightButton(drill);
-    ASSERT_TRUE(stop.has_value());
-    run->click({stop->x - kButtonPitch, stop->y});
+    const auto mark = drillMarkButton(drill);
+    ASSERT_TRUE(mark.has_value());
+    run->click(*mark);
     run->close();
     ASSERT_EQ(run->exitCode(), 0) << run->process().output();
     EXPECT_EQ(user().documentFiles(), kClosedBoxes);
