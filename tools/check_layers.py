@@ -41,6 +41,7 @@ COMPONENTS = [
     ("plugins/audio_player/audio_player_test_app.cpp", "audio-test-app"),
     ("plugins/audio_player/audio_player_test.cpp", "audio-test"),
     ("host/linux/e2e/", "host-e2e"),
+    ("host/windows/e2e/", "host-e2e"),
     ("host/linux/bench/", "host-bench"),
     ("host/", "host"),
     ("tools/", "tools"),

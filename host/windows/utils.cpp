@@ -25,9 +25,11 @@ void OpenDebugConsole() {
   PlumeResyncOutputStreams();
 }
 
-std::vector<std::string> CommandLineArgumentsUtf8() {
+std::vector<std::string> CommandLineArgumentsUtf8() { return CommandLineArgumentsUtf8(::GetCommandLineW()); }
+
+std::vector<std::string> CommandLineArgumentsUtf8(const wchar_t* command_line) {
   int count = 0;
-  wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  wchar_t** arguments = ::CommandLineToArgvW(command_line, &count);
   if (arguments == nullptr) return {};
   std::vector<std::string> result;
   result.reserve(count > 1 ? static_cast<std::size_t>(count - 1) : 0);

@@ -14,6 +14,10 @@ void OpenDebugConsole();
 // cannot be split gives no arguments.
 std::vector<std::string> CommandLineArgumentsUtf8();
 
+// The same for a given command line, split by the system's rules (quotes group, backslashes
+// before a quote escape it).
+std::vector<std::string> CommandLineArgumentsUtf8(const wchar_t* command_line);
+
 // `text` (zero-terminated UTF-16, or null) as UTF-8. Null, an empty text and text that is not
 // well-formed UTF-16 (an unpaired surrogate) give the empty string: the conversion refuses
 // invalid characters rather than replace them.

@@ -1,5 +1,5 @@
-// The host's promises at its edges: the version on request, and the exit code and message when
-// no window can be had.
+// The host's promises at its edges: the version and the help on request (neither opens the
+// store), and the exit code and message when no window can be had.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,9 @@ TEST_P(HostCommandLine, EndsWithItsExitCodeAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostCommandLine,
     ::testing::Values(HostCase{"Version", {"--version"}, {}, 0, "1.0.1+2\n"},
+                      // What it is, where the boxes live, then the application's key table.
+                      HostCase{"Help", {"--help"}, {}, 0, "optionbox.tessel) in your documents\nfolder"},
+                      HostCase{"HelpKeys", {"--help"}, {}, 0, "\nKeys:\nOn the sentence list:\n"},
                       // The window system asked for is not there: the window cannot open.
                       HostCase{"NoDisplay", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}}, 1,
                                "Failed to create view controller.\n"},

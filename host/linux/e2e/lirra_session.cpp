@@ -73,9 +73,11 @@ std::unique_ptr<LirraRun> LirraSession::start(const fs::path& recording) {
 }
 
 LirraRun::LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, fs::path scratch)
-    : display_(display),
-      scratch_(std::move(scratch)),
-      process_(LIRRA_EXECUTABLE, {}, environment, scratch_ / "output.txt") {}
+    : LirraRun(display, LIRRA_EXECUTABLE, {}, environment, std::move(scratch)) {}
+
+LirraRun::LirraRun(XDisplay& display, const fs::path& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment, fs::path scratch)
+    : display_(display), scratch_(std::move(scratch)), process_(program, arguments, environment, scratch_ / "output.txt") {}
 
 unsigned long LirraRun::window() {
   if (window_ == 0) {

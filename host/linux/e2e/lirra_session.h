@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/linux/e2e/box_files.h"
 #include "testing/child_process.h"
@@ -57,7 +58,11 @@ class LirraSession {
 
 class LirraRun {
  public:
+  // The built lirra.
   LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, std::filesystem::path scratch);
+  // Another program that opens lirra's window (lirra.exe under Wine).
+  LirraRun(XDisplay& display, const std::filesystem::path& program, const std::vector<std::string>& arguments,
+           const std::map<std::string, std::string>& environment, std::filesystem::path scratch);
 
   ChildProcess& process() { return process_; }
   // Its window, once mapped (0 when it never came or the program ended first).

@@ -20,10 +20,6 @@ void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class MarkBeforeTheEnd : public LirraEndToEnd, public ::testing::WithParamInterface<EndingCase> {};
 
-// The drill display's two buttons stand side by side in its bottom-right corner, each 56 pixels
-// wide with a margin of 10 all round: Mark sits one button and two margins left of Stop.
-constexpr int kButtonPitch = 56 + 2 * 10;
-
 TEST_P(MarkBeforeTheEnd, IsInTheBoxFileOnTheNextStart) {
   auto run = session().start();
   const Image list = waitForList(*run);
@@ -34,9 +30,9 @@ TEST_P(MarkBeforeTheEnd, IsInTheBoxFileOnTheNextStart) {
   run->click(*randomPlay);
   const Image drill = run->waitUntilShown(showsDrill);
   ASSERT_FALSE(drill.pixels.empty()) << run->process().output();
-  const auto stop = bottomRightButton(drill);
-  ASSERT_TRUE(stop.has_value());
-  const Point mark{stop->x - kButtonPitch, stop->y};
+  const auto markButton = drillMarkButton(drill);
+  ASSERT_TRUE(markButton.has_value());
+  const Point mark = *markButton;
 
   run->click(mark);
   if (GetParam().ending == Ending::WindowClose) {

@@ -120,4 +120,11 @@ void savePpm(const Image& image, const std::filesystem::path& path) {
   }
 }
 
+std::optional<Point> drillMarkButton(const Image& drill) {
+  constexpr int kButtonPitch = 56 + 2 * 10;
+  const auto stop = bottomRightButton(drill);
+  if (!stop) return std::nullopt;
+  return Point{stop->x - kButtonPitch, stop->y};
+}
+
 }  // namespace lirra::e2e

@@ -42,6 +42,11 @@ bool rowHighlighted(const Image& image, int y);
 // of the list screen, the Stop button of the drill display), found by its colour.
 std::optional<Point> bottomRightButton(const Image& image);
 
+// The centre of the drill display's Mark button: its two buttons stand side by side in the
+// bottom-right corner, each 56 pixels wide with a margin of 10 all round, so Mark sits one button
+// and two margins left of Stop.
+std::optional<Point> drillMarkButton(const Image& drill);
+
 // Whether the white pixels inside the square of side `size` centred at `centre` differ: a button's
 // white icon changed shape. The tint a press spreads over a button leaves its icon as it was.
 bool iconChanged(const Image& a, const Image& b, Point centre, int size);

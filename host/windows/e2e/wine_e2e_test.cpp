@@ -1,0 +1,182 @@
+// lirra.exe end to end under Wine, as a Windows user meets it: a fresh prefix, the real program
+// of the windows preset's installation on the test display, driven with real input events; its
+// box files read with the tessel tool and compared with what the Linux build writes; what it
+// plays recorded by ALSA; and the installer, silently in and out.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "host/linux/e2e/clip_audio.h"
+#include "host/linux/e2e/lirra_session.h"
+#include "host/linux/e2e/screen.h"
+#include "host/windows/e2e/wine_user.h"
+
+namespace lirra::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kClosedBoxes{"listbox.tessel", "listbox1.tessel", "optionbox.tessel"};
+const std::vector<std::string> kBoxes{"listBox", "listBox1", "optionBox"};
+
+Image waitForList(LirraRun& run) {
+  return run.waitUntilShown([](const Image& image) { return showsBar(image) && rowIconCentres(image).size() >= 5; });
+}
+
+class LirraUnderWine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = XDisplay::open(whyNot_);
+    if (display_) user_ = WineUser::make(*display_, whyNot_);
+  }
+  static void TearDownTestSuite() {
+    user_.reset();
+    display_.reset();
+  }
+  void SetUp() override {
+    // No skipping: this program runs only where ./dev has built the installation it tests.
+    ASSERT_NE(user_, nullptr) << whyNot_;
+    user_->forget();
+    shipped_ = shippedSentences(LIRRA_ASSETS_DIR, "pub");
+    ASSERT_GE(shipped_.size(), 40u);
+  }
+
+  WineUser& user() { return *user_; }
+  XDisplay& display() { return *display_; }
+
+  // Waits until grade 0's whole import is in the box file.
+  bool waitForImport(const BoxFiles& boxes) {
+    return waitFor([&] { return boxes.exists("listBox") && boxes.sentences("listBox").size() == shipped_.size(); });
+  }
+
+  std::vector<Sentence> shipped_;
+
+ private:
+  static inline std::unique_ptr<XDisplay> display_;
+  static inline std::unique_ptr<WineUser> user_;
+  static inline std::string whyNot_;
+};
+
+TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
+  // What the Linux build writes for the same assets.
+  LirraSession linux(display());
+  {
+    auto run = linux.start();
+    ASSERT_FALSE(waitForList(*run).pixels.empty()) << run->process().output();
+    ASSERT_TRUE(waitForImport(linux.boxes()));
+    run->close();
+    ASSERT_EQ(run->exitCode(), 0) << run->process().output();
+  }
+
+  // The first start imports grade 0 into Documents, byte for byte as on Linux, and a close
+  // leaves the closed boxes and nothing else (no lock files).
+  {
+    auto run = user().startLirra();
+    ASSERT_FALSE(waitForList(*run).pixels.empty()) << run->process().output();
+    ASSERT_TRUE(waitForImport(user().boxes()));
+    run->close();
+    ASSERT_EQ(run->exitCode(), 0) << run->process().output();
+    EXPECT_EQ(user().documentFiles(), kClosedBoxes);
+    for (const std::string& box : kBoxes) EXPECT_EQ(user().boxes().bytes(box), linux.boxes().bytes(box)) << box;
+  }
+
+  // A click on the first row (sentence 0) plays its first side, then its second.
+  const fs::path assets = LIRRA_ASSETS_DIR;
+  const Samples first = decodeClip(assets / "pub/0.mp3");
+  const Samples second = decodeClip(assets / "pub/0v.mp3");
+  const auto firstSound = withoutSilentEnds(first);
+  const auto secondSound = withoutSilentEnds(second);
+  std::int64_t marked = -1;
+  {
+    auto run = user().startLirra();
+    const Image list = waitForList(*run);
+    ASSERT_FALSE(list.pixels.empty()) << run->process().output();
+    run->click({300, rowIconCentres(list).at(0)});
+    std::optional<std::size_t> firstAt, secondAt;
+    Samples heard;
+    EXPECT_TRUE(waitFor([&] {
+      heard = readRecording(user().recording());
+      firstAt = findSamples(heard, firstSound, 0);
+      secondAt = firstAt ? findSamples(heard, secondSound, *firstAt + firstSound.size()) : std::nullopt;
+      return secondAt.has_value();
+    })) << "heard " << heard.size() / (kSampleRate * kChannels) << " s; first side "
+        << (firstAt ? "found" : "missing") << ", second side " << (secondAt ? "found" : "missing");
+
+    // A mark given in a drill, right before the window closes.
+    const auto randomPlay = bottomRightButton(run->capture());
+    ASSERT_TRUE(randomPlay.has_value());
+    run->click(*randomPlay);
+    const Image drill = run->waitUntilShown(showsDrill);
+    ASSERT_FALSE(drill.pixels.empty()) << run->process().output();
+    const auto mark = drillMarkButton(drill);
+    ASSERT_TRUE(mark.has_value());
+    run->click(*mark);
+    run->close();
+    ASSERT_EQ(run->exitCode(), 0) << run->process().output();
+    EXPECT_EQ(user().documentFiles(), kClosedBoxes);
+    for (const auto& [key, sentence] : user().boxes().sentences("listBox")) {
+      if (sentence.level != 1) continue;
+      EXPECT_EQ(marked, -1) << "more than one sentence marked";
+      marked = key;
+    }
+    ASSERT_NE(marked, -1) << "the mark did not reach the box file";
+  }
+
+  // The next start shows the list with the mark kept.
+  auto run = user().startLirra();
+  ASSERT_FALSE(waitForList(*run).pixels.empty()) << run->process().output();
+  run->close();
+  ASSERT_EQ(run->exitCode(), 0) << run->process().output();
+  EXPECT_EQ(user().boxes().sentences("listBox").at(marked).level, 1);
+}
+
+TEST_F(LirraUnderWine, WithoutItsApplicationLibraryItExitsWithTheReasonAndNoWindow) {
+  const fs::path bare = user().documents() / "bare";
+  fs::create_directories(bare);
+  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll"}) {
+    fs::copy_file(user().install() / file, bare / file);
+  }
+  fs::create_directories(bare / "data");
+  fs::copy(user().install() / "data" / "plume_assets", bare / "data" / "plume_assets", fs::copy_options::recursive);
+  auto run = user().start(bare / "lirra.exe");
+  EXPECT_EQ(run->exitCode(), 1) << run->process().output();
+  EXPECT_NE(run->process().output().find("Failed to create view controller.\n"), std::string::npos)
+      << run->process().output();
+  EXPECT_EQ(run->window(), 0u);
+  fs::remove_all(bare);
+  EXPECT_TRUE(user().documentFiles().empty());
+}
+
+TEST_F(LirraUnderWine, TheInstallerInstallsSilentlyAndItsUninstallerKeepsTheBoxes) {
+  const char* setup = std::getenv("LIRRA_WINDOWS_SETUP");
+  ASSERT_TRUE(setup != nullptr && fs::exists(setup)) << "LIRRA_WINDOWS_SETUP names no installer (./dev test makes one)";
+  // NSIS takes the folder as the last argument, unquoted.
+  const fs::path folder = user().documents() / ".." / "installed";
+  fs::remove_all(folder);
+  {
+    auto install = user().start(setup, {"/S", "/CurrentUser", "/D=" + WineUser::windowsPath(folder)});
+    ASSERT_EQ(install->exitCode(), 0) << install->process().output();
+  }
+  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll", "uninstall.exe",
+                           "data/app.so", "data/plume_assets/fonts"}) {
+    EXPECT_TRUE(fs::exists(folder / file)) << file;
+  }
+
+  auto run = user().start(folder / "lirra.exe");
+  ASSERT_FALSE(waitForList(*run).pixels.empty()) << run->process().output();
+  ASSERT_TRUE(waitForImport(user().boxes()));
+  run->close();
+  ASSERT_EQ(run->exitCode(), 0) << run->process().output();
+
+  // The uninstaller runs a copy of itself from the temporary folder and returns at once.
+  auto uninstall = user().start(folder / "uninstall.exe", {"/S", "/CurrentUser"});
+  ASSERT_EQ(uninstall->exitCode(), 0) << uninstall->process().output();
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(folder / "lirra.exe") && !fs::exists(folder / "data"); }));
+  EXPECT_EQ(user().documentFiles(), kClosedBoxes);
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace lirra::e2e

@@ -1,0 +1,122 @@
+#include "host/windows/e2e/wine_user.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+namespace lirra::e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::minutes kPrefixPatience{3};
+
+// Runs a Wine tool to its end in `environment`; its exit code, -1 when it did not end in time.
+int runWineTool(const std::string& tool, const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& environment, const fs::path& output) {
+  ChildProcess process(tool, arguments, environment, output);
+  const auto code = process.wait(kPrefixPatience);
+  return code ? *code : -1;
+}
+
+}  // namespace
+
+std::unique_ptr<WineUser> WineUser::make(XDisplay& display, std::string& whyNot) {
+  const char* install = std::getenv("LIRRA_WINDOWS_INSTALL");
+  if (install == nullptr || *install == '\0' || !fs::exists(fs::path(install) / "lirra.exe")) {
+    whyNot = "LIRRA_WINDOWS_INSTALL names no installation of lirra.exe (./dev test makes one)";
+    return nullptr;
+  }
+  const fs::path scratch = fs::temp_directory_path() / ("lirra_wine_e2e_" + std::to_string(std::random_device{}()));
+  std::unique_ptr<WineUser> user(new WineUser(display, fs::absolute(install), scratch));
+  const auto environment = user->environment();
+  if (runWineTool("wineboot", {"--init"}, environment, scratch / "wineboot.txt") != 0 ||
+      runWineTool("wineserver", {"-w"}, environment, scratch / "wineserver.txt") != 0) {
+    whyNot = "the Wine prefix could not be made (see " + (scratch / "wineboot.txt").string() + ")";
+    return nullptr;
+  }
+  // Wine points the prefix's Documents at the home folder; the test's own folder takes its place.
+  const fs::path users = user->prefix_ / "drive_c" / "users";
+  for (const auto& entry : fs::directory_iterator(users)) {
+    const fs::path link = entry.path() / "Documents";
+    if (entry.path().filename() == "Public" || !fs::is_symlink(link)) continue;
+    fs::remove(link);
+    fs::create_directory_symlink(user->documents_, link);
+    return user;
+  }
+  whyNot = "the Wine prefix has no user's Documents folder";
+  return nullptr;
+}
+
+WineUser::WineUser(XDisplay& display, fs::path install, fs::path scratch)
+    : display_(display),
+      install_(std::move(install)),
+      scratch_(std::move(scratch)),
+      home_(scratch_ / "home"),
+      prefix_(scratch_ / "prefix"),
+      documents_(scratch_ / "Documents"),
+      recording_(scratch_ / "device.raw"),
+      boxes_(TESSEL_EXECUTABLE, documents_, scratch_) {
+  fs::remove_all(scratch_);
+  fs::create_directories(home_);
+  fs::create_directories(documents_);
+  std::ofstream(home_ / ".asoundrc") << "pcm.!default { type file; slave.pcm \"null\"; file \""
+                                      << recording_.string() << "\"; format \"raw\" }\n";
+}
+
+WineUser::~WineUser() {
+  runWineTool("wineserver", {"-k"}, environment(), scratch_ / "wineserver-end.txt");
+  if (::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+    std::fprintf(stderr, "the failed tests' prefix, documents and outputs stay in %s\n", scratch_.c_str());
+  } else {
+    fs::remove_all(scratch_);
+  }
+}
+
+std::vector<std::string> WineUser::documentFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(documents_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WineUser::forget() {
+  for (const auto& entry : fs::directory_iterator(documents_)) fs::remove_all(entry.path());
+  fs::remove(recording_);
+}
+
+std::map<std::string, std::string> WineUser::environment() const {
+  return {
+      {"HOME", home_.string()},
+      {"WINEPREFIX", prefix_.string()},
+      {"WINEARCH", "win64"},
+      {"WINEDEBUG", "-all"},
+      // No runtime installers: lirra needs neither .NET nor the HTML engine.
+      {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+      {"DISPLAY", display_.name()},
+      // Wine's ALSA driver, on the home's configuration: no sound server the developer may run.
+      {"PULSE_SERVER", "unix:/nonexistent"},
+      // No user-dirs file of the test's own user applies.
+      {"XDG_CONFIG_HOME", ""},
+  };
+}
+
+std::string WineUser::windowsPath(const fs::path& path) {
+  std::string windows = "Z:" + fs::absolute(path).string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
+}
+
+std::unique_ptr<LirraRun> WineUser::start(const fs::path& program, const std::vector<std::string>& arguments) {
+  const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
+  fs::create_directories(run);
+  std::vector<std::string> wineArguments{program.string()};
+  wineArguments.insert(wineArguments.end(), arguments.begin(), arguments.end());
+  return std::make_unique<LirraRun>(display_, "wine", wineArguments, environment(), run);
+}
+
+}  // namespace lirra::e2e
