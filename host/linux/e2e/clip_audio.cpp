@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -75,6 +76,55 @@ bool silent(std::span<const std::int16_t> samples, std::size_t from, std::size_t
   to = std::min(to, samples.size());
   return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(std::min(from, to)),
                      samples.begin() + static_cast<std::ptrdiff_t>(to), [](std::int16_t s) { return s == 0; });
+}
+
+namespace {
+
+// Mean absolute sample of each 10 ms window, from sample `from` on.
+std::vector<double> loudness(std::span<const std::int16_t> samples, std::size_t from) {
+  constexpr std::size_t kWindow = kSampleRate / 100 * kChannels;
+  std::vector<double> windows;
+  for (std::size_t at = from; at + kWindow <= samples.size(); at += kWindow) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + kWindow; ++i) sum += std::abs(static_cast<int>(samples[i]));
+    windows.push_back(sum / kWindow);
+  }
+  return windows;
+}
+
+// Pearson's correlation of `a` with the same number of values of `b` from `offset`.
+double correlation(const std::vector<double>& a, const std::vector<double>& b, std::size_t offset) {
+  const std::size_t n = a.size();
+  double meanA = 0, meanB = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    meanA += a[i];
+    meanB += b[offset + i];
+  }
+  meanA /= n;
+  meanB /= n;
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = a[i] - meanA;
+    const double y = b[offset + i] - meanB;
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  return aa == 0 || bb == 0 ? 0 : ab / std::sqrt(aa * bb);
+}
+
+}  // namespace
+
+std::optional<std::size_t> findByLoudness(std::span<const std::int16_t> recording, std::span<const std::int16_t> clip,
+                                          std::size_t from, double agreement) {
+  constexpr std::size_t kWindow = kSampleRate / 100 * kChannels;
+  const std::vector<double> wanted = loudness(clip, 0);
+  const std::vector<double> heard = loudness(recording, from);
+  if (wanted.empty() || heard.size() < wanted.size()) return std::nullopt;
+  for (std::size_t offset = 0; offset + wanted.size() <= heard.size(); ++offset) {
+    if (correlation(wanted, heard, offset) >= agreement) return from + offset * kWindow;
+  }
+  return std::nullopt;
 }
 
 }  // namespace lirra::e2e

@@ -34,6 +34,14 @@ Samples readRecording(const std::filesystem::path& raw);
 std::optional<std::size_t> findSamples(std::span<const std::int16_t> haystack, std::span<const std::int16_t> needle,
                                        std::size_t from);
 
+// Where `clip` sounds in `recording`, at or after sample `from`, judged by loudness rather than
+// sample for sample: for a player that decodes MP3 with another decoder (Media Foundation under
+// Wine), whose samples differ in their last bits. The loudness of both, in 10 ms windows, must
+// correlate at `agreement` or better; the result is the start of the first such window (a
+// multiple of the window, so within 10 ms of the clip's start).
+std::optional<std::size_t> findByLoudness(std::span<const std::int16_t> recording, std::span<const std::int16_t> clip,
+                                          std::size_t from, double agreement = 0.9);
+
 // Whether every sample in [from, to) is silence.
 bool silent(std::span<const std::int16_t> samples, std::size_t from, std::size_t to);
 

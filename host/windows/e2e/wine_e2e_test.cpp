@@ -1,7 +1,9 @@
 // lirra.exe end to end under Wine, as a Windows user meets it: a fresh prefix, the real program
 // of the windows preset's installation on the test display, driven with real input events; its
 // box files read with the tessel tool and compared with what the Linux build writes; what it
-// plays recorded by ALSA; and the installer, silently in and out.
+// plays recorded by ALSA and found by its loudness (Media Foundation decodes the clips, so the
+// samples differ from the Linux decoder's in their last bits); and the installer, silently in
+// and out.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,18 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kClosedBoxes{"listbox.tessel", "listbox1.tessel", "optionbox.tessel"};
 const std::vector<std::string> kBoxes{"listBox", "listBox1", "optionBox"};
+
+// The player hands the device the clips' own format, mono; the decoded clips are stereo.
+Samples asStereo(const Samples& mono) {
+  Samples stereo;
+  stereo.reserve(mono.size() * 2);
+  for (std::int16_t sample : mono) stereo.insert(stereo.end(), {sample, sample});
+  return stereo;
+}
+
+// How well the loudness of a recorded clip must follow the decoded one; windows fall up to 10 ms
+// apart, which costs a few hundredths.
+constexpr double kAgreement = 0.85;
 
 Image waitForList(LirraRun& run) {
   return run.waitUntilShown([](const Image& image) { return showsBar(image) && rowIconCentres(image).size() >= 5; });
@@ -97,9 +111,9 @@ TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
     std::optional<std::size_t> firstAt, secondAt;
     Samples heard;
     EXPECT_TRUE(waitFor([&] {
-      heard = readRecording(user().recording());
-      firstAt = findSamples(heard, firstSound, 0);
-      secondAt = firstAt ? findSamples(heard, secondSound, *firstAt + firstSound.size()) : std::nullopt;
+      heard = asStereo(readRecording(user().recording()));
+      firstAt = findByLoudness(heard, firstSound, 0, kAgreement);
+      secondAt = firstAt ? findByLoudness(heard, secondSound, *firstAt + firstSound.size(), kAgreement) : std::nullopt;
       return secondAt.has_value();
     })) << "heard " << heard.size() / (kSampleRate * kChannels) << " s; first side "
         << (firstAt ? "found" : "missing") << ", second side " << (secondAt ? "found" : "missing");
@@ -113,6 +127,13 @@ TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
     const auto mark = drillMarkButton(drill);
     ASSERT_TRUE(mark.has_value());
     run->click(*mark);
+    // The click goes to the view's window and the close to the top-level one, whose messages Wine
+    // need not deliver in the order of the X events: the close follows once the mark shows (its
+    // icon turns from a heart into an undo arrow).
+    constexpr int kIconSquare = 20;
+    ASSERT_FALSE(
+        run->waitUntilShown([&](const Image& image) { return iconChanged(image, drill, *mark, kIconSquare); })
+            .pixels.empty());
     run->close();
     ASSERT_EQ(run->exitCode(), 0) << run->process().output();
     EXPECT_EQ(user().documentFiles(), kClosedBoxes);
@@ -142,7 +163,8 @@ TEST_F(LirraUnderWine, WithoutItsApplicationLibraryItExitsWithTheReasonAndNoWind
   fs::copy(user().install() / "data" / "plume_assets", bare / "data" / "plume_assets", fs::copy_options::recursive);
   auto run = user().start(bare / "lirra.exe");
   EXPECT_EQ(run->exitCode(), 1) << run->process().output();
-  EXPECT_NE(run->process().output().find("Failed to create view controller.\n"), std::string::npos)
+  // Standard error is in text mode, where a line ends with CR LF.
+  EXPECT_NE(run->process().output().find("Failed to create view controller.\r\n"), std::string::npos)
       << run->process().output();
   EXPECT_EQ(run->window(), 0u);
   fs::remove_all(bare);

@@ -8,7 +8,9 @@
 ;
 ; Silent use: setup.exe /S [/CurrentUser | /AllUsers] [/D=<folder>]; uninstall.exe /S.
 
-Unicode true
+; A 64-bit installer for a 64-bit program: it needs no 32-bit layer (a WOW64 that Wine may not
+; have) and sees the 64-bit Program Files and registry as they are.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
