@@ -26,14 +26,6 @@
 
 namespace {
 
-std::wstring wideOf(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
 // The host's window with the engine's view inside, as lirra.exe's main window, for any library.
 class RunnerWindow final : public Win32Window {
  public:
@@ -84,13 +76,13 @@ int wmain(int, wchar_t**) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
   lirra::host::EngineProject project(lirra::host::kProjectFolder);
-  project.app_library_path = wideOf(options->library);
+  project.app_library_path = Utf8ToWide(options->library);
   project.entry_arguments = options->arguments;
 
   int exitCode = 0;
   {
     RunnerWindow window(project);
-    if (!window.OpenWindow(wideOf(options->title), {10, 10}, {options->width, options->height})) {
+    if (!window.OpenWindow(Utf8ToWide(options->title), {10, 10}, {options->width, options->height})) {
       exitCode = 1;
     } else {
       window.SetQuitOnDestroy(true);

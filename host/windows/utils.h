@@ -22,3 +22,6 @@ std::vector<std::string> CommandLineArgumentsUtf8(const wchar_t* command_line);
 // well-formed UTF-16 (an unpaired surrogate) give the empty string: the conversion refuses
 // invalid characters rather than replace them.
 std::string WideToUtf8(const wchar_t* text);
+
+// `text` (UTF-8) as UTF-16; an invalid sequence becomes U+FFFD.
+std::wstring Utf8ToWide(const std::string& text);

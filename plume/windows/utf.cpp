@@ -1,5 +1,7 @@
 #include "plume/windows/utf.h"
 
+#include <windows.h>
+
 namespace plume::windows {
 
 std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text, std::size_t at) {
@@ -46,6 +48,14 @@ Utf16Text toUtf16(std::string_view text) {
   out.utf16Of[text.size()] = out.text.size();
   out.utf8Of.push_back(text.size());
   return out;
+}
+
+std::wstring wideOf(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
 }
 
 }  // namespace plume::windows

@@ -24,4 +24,8 @@ struct Utf16Text {
 
 Utf16Text toUtf16(std::string_view text);
 
+// `text` as UTF-16 for the system's calls (window titles, the clipboard); an invalid sequence
+// becomes U+FFFD.
+std::wstring wideOf(std::string_view text);
+
 }  // namespace plume::windows

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "plume/windows/dpi.h"
+#include "plume/windows/utf.h"
 #include "plume/windows/win32_error.h"
 
 namespace plume::windows {
@@ -36,14 +37,6 @@ void registerClass(WNDPROC proc) {
     // A class left registered by an earlier load of this module is as good.
     RegisterClassExW(&windowClass);
   });
-}
-
-std::wstring wideOf(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
 }
 
 }  // namespace

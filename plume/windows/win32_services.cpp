@@ -10,19 +10,12 @@
 #include <system_error>
 #include <thread>
 
+#include "plume/windows/utf.h"
 #include "plume/windows/win32_error.h"
 
 namespace plume::windows {
 
 namespace {
-
-std::wstring wideOf(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 std::string utf8Of(const wchar_t* text, std::size_t length) {
   if (length == 0) return {};
