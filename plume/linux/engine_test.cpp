@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "plume/core/echo_plugin_fixture.h"
 #include "plume/plume.h"
 
 namespace {
@@ -44,17 +45,7 @@ class EngineTest : public testing::Test {
   fs::path report_;
 };
 
-struct Plugin {
-  PlumeMessengerRef messenger = nullptr;
-  static void echo(void* self, const char* method, const uint8_t* args, size_t size, PlumeMethodReplyRef reply) {
-    auto& plugin = *static_cast<Plugin*>(self);
-    const std::string payload = std::string(method) + ":" + std::string(reinterpret_cast<const char*>(args), size);
-    const std::string heard = "heard " + payload;
-    PlumeMessengerSendEvent(plugin.messenger, "test_plugin", reinterpret_cast<const uint8_t*>(heard.data()),
-                            heard.size());
-    PlumeMethodReplySuccess(reply, reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
-  }
-};
+using plume::testing::EchoPlugin;
 
 TEST_F(EngineTest, RunsTheApplicationAndFinishesItsWorkOnClose) {
   const std::string reportPath = report_.string();
@@ -67,12 +58,12 @@ TEST_F(EngineTest, RunsTheApplicationAndFinishesItsWorkOnClose) {
   ASSERT_NE(controller, nullptr);
   ASSERT_NE(PlumeViewGetNativeWindow(PlumeViewControllerGetView(controller)), nullptr);
 
-  Plugin plugin;
+  EchoPlugin plugin;
   PlumePluginRegistrarRef registrar = PlumeEngineGetPluginRegistrar(engine, "test_plugin");
   ASSERT_NE(registrar, nullptr);
   EXPECT_EQ(PlumeEngineGetPluginRegistrar(engine, "test_plugin"), registrar);
   plugin.messenger = PlumePluginRegistrarGetMessenger(registrar);
-  PlumeMessengerSetMethodHandler(plugin.messenger, "test_plugin", &Plugin::echo, &plugin);
+  PlumeMessengerSetMethodHandler(plugin.messenger, "test_plugin", &EchoPlugin::echo, &plugin);
 
   // The application closes its own window once it has made its calls.
   EXPECT_EQ(PlumeViewControllerRunLoop(controller), 0);

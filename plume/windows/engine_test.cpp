@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "plume/core/echo_plugin_fixture.h"
 #include "plume/plume.h"
 #include "testing/read_file.h"
 #include "testing/wait_until.h"
@@ -61,17 +62,7 @@ class EngineTest : public testing::Test {
   fs::path report_;
 };
 
-struct Plugin {
-  PlumeMessengerRef messenger = nullptr;
-  static void echo(void* self, const char* method, const uint8_t* args, size_t size, PlumeMethodReplyRef reply) {
-    auto& plugin = *static_cast<Plugin*>(self);
-    const std::string payload = std::string(method) + ":" + std::string(reinterpret_cast<const char*>(args), size);
-    const std::string heard = "heard " + payload;
-    PlumeMessengerSendEvent(plugin.messenger, "test_plugin", reinterpret_cast<const uint8_t*>(heard.data()),
-                            heard.size());
-    PlumeMethodReplySuccess(reply, reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
-  }
-};
+using plume::testing::EchoPlugin;
 
 TEST_F(EngineTest, RunsTheApplicationInARealWindowAndFinishesItsWorkOnClose) {
   const std::string reportPath = report_.string();
@@ -100,12 +91,12 @@ TEST_F(EngineTest, RunsTheApplicationInARealWindowAndFinishesItsWorkOnClose) {
   HWND view = PlumeViewGetNativeWindow(PlumeViewControllerGetView(controller));
   ASSERT_NE(view, nullptr);
 
-  Plugin plugin;
+  EchoPlugin plugin;
   PlumePluginRegistrarRef registrar = PlumeEngineGetPluginRegistrar(engine, "test_plugin");
   ASSERT_NE(registrar, nullptr);
   EXPECT_EQ(PlumeEngineGetPluginRegistrar(engine, "test_plugin"), registrar);
   plugin.messenger = PlumePluginRegistrarGetMessenger(registrar);
-  PlumeMessengerSetMethodHandler(plugin.messenger, "test_plugin", &Plugin::echo, &plugin);
+  PlumeMessengerSetMethodHandler(plugin.messenger, "test_plugin", &EchoPlugin::echo, &plugin);
   top.adopt(view);
 
   // Once the application is ready for it, the window moves to a monitor of 144 DPI and the user
