@@ -8,10 +8,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace audio_player {
+
+// The platform cannot play sound at all: no output device, one that went away, or no decoder on
+// this system. The message is the plain reason, fit to show the learner; nothing is remembered,
+// so the next call tries the device (or the decoder) again.
+class SoundUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class PlatformPlayer {
  public:
