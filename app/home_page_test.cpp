@@ -106,6 +106,17 @@ class HomePageTest : public ::testing::Test {
     return held;
   }
 
+  // Starts on a grade of three sentences with its writes done, then a drill; `id` is the
+  // sentence the drill plays.
+  void startDrill(std::int64_t* id) {
+    assets.addGrade("pub", 3);
+    start();
+    flushWrites();
+    harness->key(ui::KeyCode::R);
+    ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+    *id = controller->currentSentence->id();
+  }
+
   std::shared_ptr<SentenceModel> record(std::int64_t key) { return store->box("listBox")->get(key).as<SentenceModel>(); }
 
   testing::DiskFault disk;
@@ -470,12 +481,8 @@ TEST_F(HomePageTest, TheExchangeDialogTakesTheKeyboard) {
 
 // A mark whose write fails: once the box has taken it back, the display shows the stored level.
 TEST_F(HomePageTest, AMarkThatCannotBeStoredShowsTheStoredLevel) {
-  assets.addGrade("pub", 3);
-  start();
-  flushWrites();
-  harness->key(ui::KeyCode::R);
-  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
-  const std::int64_t id = controller->currentSentence->id();
+  std::int64_t id = -1;
+  ASSERT_NO_FATAL_FAILURE(startDrill(&id));
   disk.fail(true);
   disk.hold();
   harness->key(ui::KeyCode::M);
@@ -492,12 +499,8 @@ TEST_F(HomePageTest, AMarkThatCannotBeStoredShowsTheStoredLevel) {
 // The root view hands the store's close to the application's end, which waits for it: it
 // completes only once a mark the disk still holds when the window closes is in the box file.
 TEST_F(HomePageTest, TheStoresCloseIsHandedToTheApplicationsEndAndCoversTheLastMark) {
-  assets.addGrade("pub", 3);
-  start();
-  flushWrites();
-  harness->key(ui::KeyCode::R);
-  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
-  const std::int64_t id = controller->currentSentence->id();
+  std::int64_t id = -1;
+  ASSERT_NO_FATAL_FAILURE(startDrill(&id));
   disk.hold();
   harness->key(ui::KeyCode::M);
   harness->close();
