@@ -75,6 +75,34 @@ TEST_F(PlumeWindowTest, AViewControllerThatCannotBeMadeFailsTheWindowWithTheReas
   EXPECT_TRUE(fake_engine().CallsStartingWith("GetPluginRegistrar").empty());
 }
 
+// Windows ends the process once WM_ENDSESSION returns, with no WM_DESTROY: a session that ends
+// closes the window within the message, the engine's drain included; one that goes on (the
+// sign-out was cancelled) changes nothing.
+TEST_F(PlumeWindowTest, ASessionThatEndsClosesTheWindowBeforeTheMessageReturns) {
+  for (const bool ends : {false, true}) {
+    SCOPED_TRACE(ends ? "ends" : "goes on");
+    ResetFakeEngine();
+    PlumeWindow window(project);
+    ASSERT_TRUE(window.OpenWindow(L"lirra", {10, 10}, {400, 300}));
+    window.SetQuitOnDestroy(true);
+    HWND hwnd = window.GetHandle();
+    fake_engine().calls.clear();
+
+    EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(hwnd, WM_ENDSESSION, ends, ENDSESSION_LOGOFF);
+    if (ends) {
+      EXPECT_THAT(fake_engine().calls, ElementsAre("ViewControllerDestroy"));
+      EXPECT_EQ(window.GetHandle(), nullptr);
+    } else {
+      EXPECT_TRUE(fake_engine().calls.empty());
+      EXPECT_TRUE(::IsWindow(hwnd));
+    }
+    MSG quit;
+    EXPECT_EQ(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, ends);
+    window.SetQuitOnDestroy(false);
+  }
+}
+
 // WM_DPICHANGED, which the base answers by moving the window to the suggested rectangle, and
 // WM_FONTCHANGE, which the window answers by reloading the engine's fonts: neither happens when
 // the engine claims the message.
