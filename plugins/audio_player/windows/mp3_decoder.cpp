@@ -141,7 +141,11 @@ const MediaFoundationApi& Mp3Decoder::started() {
     api_ = &api;
     return api;
   } catch (const Unavailable& unavailable) {
-    if (!std::exchange(toldWhy_, true)) std::fprintf(stderr, "%s\n", unavailable.detail.c_str());
+    if (!std::exchange(toldWhy_, true)) {
+      std::fprintf(stderr, "%s\n", unavailable.detail.c_str());
+      // Standard error is buffered when it is not a console, and the program runs on.
+      std::fflush(stderr);
+    }
     throw SoundUnavailable(unavailable.reason);
   }
 }
