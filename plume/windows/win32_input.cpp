@@ -221,7 +221,8 @@ InputTranslator::PointerInput InputTranslator::translatePointer(HWND hwnd, UINT 
   };
   switch (message) {
     case WM_POINTERDOWN:
-      if (!primary || pressed_) break;
+      // A primary contact comes only when no other touches, so a press still recorded is over.
+      if (!primary) break;
       pressed_ = id;
       // A pen's barrel button held as it touches asks for what the right mouse button does.
       pressedButton_ = IS_POINTER_SECONDBUTTON_WPARAM(wparam) ? PLUME_BUTTON_SECONDARY : PLUME_BUTTON_PRIMARY;
