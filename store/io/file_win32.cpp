@@ -158,6 +158,10 @@ void File::lockExclusive() {
   }
 }
 
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::system_category() && error.value() == ERROR_LOCK_VIOLATION;
+}
+
 void File::close() {
   if (!isOpen()) return;
   check(Operation::Close);
