@@ -25,8 +25,10 @@ class RecordingPlatform : public PlatformServices {
     return "/home/someone/Documents";
   }
   void setScreenSaverInhibited(bool inhibited) override { inhibitions.push_back(inhibited); }
+  bool showOtherInstance() override { return otherInstance; }
 
   std::optional<std::string> clipboard;
+  bool otherInstance = false;
   std::vector<bool> inhibitions;
   std::thread::id documentsAskedOn;
 };
@@ -101,6 +103,15 @@ TEST_F(PlatformChannelTest, OrientationsAreRecorded) {
   const std::uint8_t landscape = PLUME_ORIENTATION_LANDSCAPE_LEFT | PLUME_ORIENTATION_LANDSCAPE_RIGHT;
   EXPECT_EQ(call(PLUME_METHOD_SET_ORIENTATIONS, std::string(1, static_cast<char>(landscape))).status, PLUME_STATUS_OK);
   EXPECT_EQ(channel_.preferredOrientations(), landscape);
+}
+
+TEST_F(PlatformChannelTest, TheOtherInstanceIsShownWhenThereIsOne) {
+  for (const bool there : {false, true}) {
+    platform_.otherInstance = there;
+    const auto shown = call(PLUME_METHOD_SHOW_OTHER_INSTANCE);
+    EXPECT_EQ(shown.status, PLUME_STATUS_OK);
+    EXPECT_EQ(shown.data, std::string(1, there ? '\x01' : '\x00'));
+  }
 }
 
 TEST_F(PlatformChannelTest, FileWorkIsAnsweredFromTheWorker) {
