@@ -1,8 +1,8 @@
 #pragma once
 // What the drill needs from the platform, as narrow interfaces so that tests can replace each one:
 // the audio player, the asset bundle, the device services (clipboard, wake lock, orientations,
-// windows) and the random draws. Everything is called on the UI thread; futures complete there too. The
-// application library implements them on the sdk (app_main.cpp).
+// windows) and the random draws. Everything is called on the UI thread; futures complete there
+// too. The application library implements them on the sdk (app_main.cpp).
 
 #include <cstdint>
 #include <functional>
