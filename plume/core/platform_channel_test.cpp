@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,8 @@ class PlatformChannelTest : public testing::Test {
     return async::runUntil(loop_, result);
   }
 
-  const fs::path bundle_ = fs::temp_directory_path() / "plume_platform_channel_test";
+  // A folder of its own: tests of this fixture run in parallel processes.
+  const fs::path bundle_ = fs::temp_directory_path() / ("plume_platform_channel_test_" + std::to_string(std::random_device{}()));
   async::EventLoop loop_;
   Messenger messenger_{loop_};
   AssetBundle assets_{bundle_};

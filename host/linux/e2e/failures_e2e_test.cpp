@@ -89,7 +89,6 @@ struct SoundCase {
   const char* name;
   std::map<std::string, std::string> environment;
   std::string line;
-  bool drillShowsFirst;  // the device goes while the drill plays its first clip
 };
 
 void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
@@ -103,9 +102,6 @@ TEST_P(NoSound, EndsTheDrillWithALineAtTheFootOfTheList) {
   const auto randomPlay = bottomRightButton(list);
   ASSERT_TRUE(randomPlay.has_value());
   run->click(*randomPlay);
-  if (GetParam().drillShowsFirst) {
-    EXPECT_FALSE(run->waitUntilShown(showsDrill).pixels.empty());
-  }
   EXPECT_FALSE(run->waitUntilShown([](const Image& image) {
                     return rowIconCentres(image).size() >= 5 && showsSoundFailureLine(image);
                   })
@@ -120,13 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NoSound,
     ::testing::Values(SoundCase{"NoDriver",
                                 {{"SDL_AUDIODRIVER", "nosuchdriver"}},
-                                "No sound device: Audio target 'nosuchdriver' not available",
-                                false},
-                      // The disk driver's writes fail at once: SDL takes the device as unplugged.
+                                "No sound device: Audio target 'nosuchdriver' not available"},
+                      // The device opens, and the disk driver's first write fails: SDL takes it as
+                      // unplugged, in the middle of the drill's first step.
                       SoundCase{"DeviceLostInADrill",
                                 {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/full"}},
-                                "No sound device: the sound device went away",
-                                true}),
+                                "No sound device: the sound device went away"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LirraEndToEnd, ASoundDeviceThatComesLaterIsHeardOnTheNextPlay) {

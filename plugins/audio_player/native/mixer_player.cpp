@@ -31,13 +31,21 @@ MixerPlayer::~MixerPlayer() {
 
 void MixerPlayer::openAudio() {
   if (audioOpen_) return;
+  // Watched from before the device opens: its audio thread starts inside Mix_OpenAudio and may
+  // find it gone at its first write, before that call returns.
+  deviceLost_ = false;
+  SDL_AddEventWatch(&MixerPlayer::watchDevices, this);
   // SDL reads its driver's settings here, so a device that was missing before is found now.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw noDevice();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SDL_DelEventWatch(&MixerPlayer::watchDevices, this);
+    throw noDevice();
+  }
   Mix_Init(MIX_INIT_MP3);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
     const SoundUnavailable error = noDevice();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_DelEventWatch(&MixerPlayer::watchDevices, this);
     throw error;
   }
   {
@@ -45,8 +53,6 @@ void MixerPlayer::openAudio() {
     gPlayer = this;
   }
   Mix_HookMusicFinished(&MixerPlayer::finishedHook);
-  deviceLost_ = false;
-  SDL_AddEventWatch(&MixerPlayer::watchDevices, this);
   audioOpen_ = true;
 }
 
