@@ -155,6 +155,10 @@ void File::lockExclusive() {
   if (rc != 0) fail("cannot lock", path_);
 }
 
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::generic_category() && error.value() == EWOULDBLOCK;
+}
+
 void File::close() {
   if (!isOpen()) return;
   const int fd = static_cast<int>(std::exchange(handle_, -1));

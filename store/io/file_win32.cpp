@@ -170,6 +170,10 @@ void File::lockExclusive() {
   }
 }
 
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::system_category() && error.value() == ERROR_LOCK_VIOLATION;
+}
+
 void File::close() {
   if (!isOpen()) return;
   HANDLE h = asHandle(std::exchange(handle_, -1));
