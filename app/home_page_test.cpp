@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -572,6 +573,61 @@ TEST_F(HomePageTest, AFailingActionLeavesTheScreenAsItWasAndIsWrittenToStandardE
   EXPECT_THAT(errors, ::testing::HasSubstr("lirra: Mark failed: "));
   EXPECT_TRUE(harness->exists(byIcon(ui::icons::favorite)));
   EXPECT_EQ(controller->remainingRounds, 100);
+}
+
+// Before start-up has opened the boxes, and for good when it could not, the list's actions have
+// nothing to act on: they do nothing, and nothing is written to standard error.
+TEST_F(HomePageTest, TheListsActionsDoNothingUntilTheBoxesAreOpen) {
+  assets.addGrade("pub", 3);
+  async::Promise<std::string> documents;
+  std::optional<testing::OtherLirra> other;
+  struct Case {
+    const char* screen;
+    std::function<void()> prepare;
+    std::string shown;
+    std::function<void()> finish;
+  };
+  const std::vector<Case> cases = {
+      {"still loading", [&] { store->setDocumentsDirectoryProvider([&] { return documents.future(); }); }, "Loading...0",
+       [&] {
+         // Start-up goes on, and with the list come its actions.
+         documents.setValue(dir.path());
+         ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("name 2")); }));
+         harness->key(ui::KeyCode::R);
+         EXPECT_EQ(controller->remainingRounds, 100);
+       }},
+      {"boxes that could not be opened", [&] { other.emplace(dir.path()); }, "Lirra is already open.", [&] { other.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    c.prepare();
+    start({1280, 720}, false);
+    ASSERT_TRUE(waitUntil([&] { return harness->exists(byText(c.shown)); }));
+    device.wakeLocks.clear();
+    assets.requests.clear();
+    ::testing::internal::CaptureStderr();
+    harness->tap(byTooltip("Random play"));
+    harness->key(ui::KeyCode::R);
+    harness->key(ui::KeyCode::S, ui::kControl);
+    harness->key(ui::KeyCode::Digit2, ui::kControl);
+    harness->tap(byText("Synchronize"));
+    harness->tap(byIcon(ui::icons::account_circle_rounded));
+    harness->settle();
+    harness->tap(byText("Grade 1"));
+    harness->settle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(controller->remainingRounds, 0);
+    EXPECT_EQ(controller->grade, -1);
+    EXPECT_TRUE(harness->exists(byText("lirra -1")));
+    EXPECT_TRUE(harness->exists(byText(c.shown)));
+    EXPECT_FALSE(harness->exists(byText("Synchronize Learning Records")));
+    EXPECT_FALSE(harness->exists(byText("Grade 1"))) << "the drawer closed";
+    EXPECT_TRUE(device.wakeLocks.empty());
+    EXPECT_TRUE(assets.requests.empty());
+
+    c.finish();
+    closeProgram();
+  }
 }
 
 TEST(DrillLetterSize, IsAFifteenthOfTheWindowWidth) { EXPECT_FLOAT_EQ(drillLetterSize(1200), 80); }

@@ -88,15 +88,22 @@ class ListScreenView final : public ui::State<ListScreen> {
   }
 
  private:
+  // The actions below act on the boxes: before start-up has opened them, or when it could not,
+  // there is nothing to act on, and the screen says why already.
+  bool boxesOpen() const { return widget().controller->boxesOpen(); }
+
   void randomPlay() {
+    if (!boxesOpen()) return;
     dropping("Random play", [this] { widget().controller->randomPlay(); });
   }
 
   void setGrade(int g) {
+    if (!boxesOpen()) return;
     dropping("Grade " + std::to_string(g), [&] { widget().controller->setGrade(g); });
   }
 
   void synchronize() {
+    if (!boxesOpen()) return;
     ui::Navigator::of(context()).popToHome();
     auto controller = widget().controller;
     dropping("Synchronize", [&] { async::detach(controller->syncString()); });

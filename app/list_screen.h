@@ -2,6 +2,7 @@
 // The list screen: the bar (drawer button, "lirra" and the grade, "Synchronize"), the drawer
 // with the two grades, the grade's sentences in learning order (or the loading text while there
 // are none) and the "Random play" button.
+// Until start-up has opened the boxes (and for good when it could not), its actions do nothing.
 //
 // Every build of the screen loads the list anew. A swiped row leaves the list at once and comes
 // back in its new group with the next load.

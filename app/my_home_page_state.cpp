@@ -120,9 +120,11 @@ async::Future<void> MyHomePageState::initDatabase() {
     co_await _storeFailed(failure);
     co_return;
   }
-  std::int64_t stored = store_.box("optionBox")->get("grade", 0).asInt();
-  if (stored < 0) stored = 0;
-  setGrade(static_cast<int>(stored));
+  // A damaged or hand-edited option box may name a grade whose box is never opened: the list
+  // would stay loading for ever, so such a grade counts as grade 0, as a missing one does.
+  const tessel::Value stored = store_.box("optionBox")->get("grade", 0);
+  const bool names = stored.kind() == tessel::Value::Kind::Int && stored.asInt() >= 0 && stored.asInt() < kGradeCount;
+  setGrade(names ? static_cast<int>(stored.asInt()) : 0);
 }
 
 async::Future<void> MyHomePageState::databaseInit() {
@@ -168,6 +170,11 @@ void MyHomePageState::setGrade(int g) {
   async::detach(store_.box("optionBox")->put("grade", g));
   selectedIndex = -1;
   async::detach(loadAssets());
+}
+
+bool MyHomePageState::boxesOpen() const {
+  // boxName names a box only once start-up has opened every box and restored the grade.
+  return store_.isBoxOpen("optionBox") && store_.isBoxOpen(boxName);
 }
 
 void MyHomePageState::dispose() {

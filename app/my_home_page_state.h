@@ -46,6 +46,9 @@ inline std::shared_ptr<SentenceModel> withLevel(const SentenceModel& record, std
   return copy;
 }
 
+// Grades 0 and 1 ship, and only their boxes are opened.
+inline constexpr int kGradeCount = 2;
+
 struct DrillPlatform {
   tessel::TesselImpl& store;
   std::unique_ptr<ClipPlayer> player;
@@ -110,10 +113,11 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // --- start-up and grade (my_home_page_state.cpp) --------------------------------------------
   // Starts the store's preparation without waiting and subscribes playEnd to the player.
   void initState();
-  // databaseInit, then restores the stored grade (0 when none or negative). When the boxes
-  // cannot be opened it says why instead (storeFailure, and standard error) and goes no further:
-  // another Lirra holding them is told apart by its lock, and its window is brought to the front
-  // where the platform allows, this one then closing.
+  // databaseInit, then restores the stored grade (0 when none, or when the value stored names no
+  // grade: not an int, negative, or beyond the grades that ship). When the boxes cannot be
+  // opened it says why instead (storeFailure, and standard error) and goes no further: another
+  // Lirra holding them is told apart by its lock, and its window is brought to the front where
+  // the platform allows, this one then closing.
   async::Future<void> initDatabase();
   // Roots the store in the documents directory, registers the sentence adapter and opens
   // "optionBox", "listBox" and "listBox1", each step after the one before.
@@ -122,6 +126,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // The same grade again changes nothing; another stores it, clears the selection and starts
   // its import. Raises at once when "optionBox" is not open.
   void setGrade(int g);
+  // Whether start-up has opened the boxes: false until it has, and for good when it could not.
+  bool boxesOpen() const;
   // Stops, releases and disposes the player without waiting.
   void dispose();
 
