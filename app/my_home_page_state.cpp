@@ -76,6 +76,7 @@ void MyHomePageState::rebuild() {
 void MyHomePageState::storeRecord(const std::shared_ptr<tessel::Box>& box, std::shared_ptr<SentenceModel> record,
                                   bool asBatch) {
   const std::int64_t id = record->id();
+  _forgetCounts(*box);
   async::Future<void> write = asBatch ? box->putAll({{id, boxValue(record)}}) : box->put(id, boxValue(record));
   async::detach(_refreshIfFailed(std::move(write), box, std::move(record)));
 }
@@ -87,6 +88,8 @@ async::Future<void> MyHomePageState::_refreshIfFailed(async::Future<void> write,
     co_await write;
   } catch (...) {
     if (!disposed_) {
+      // The box has taken the change back.
+      _forgetCounts(*box);
       try {
         // What the box returns now is the record the write replaced (or a newer one).
         if (currentSentence == record) {
@@ -161,11 +164,12 @@ void MyHomePageState::_tell(std::string& shown, std::string message) {
   rebuild();
 }
 
+std::string gradeBoxName(int g) { return g == 0 ? "listBox" : "listBox" + std::to_string(g); }
+
 void MyHomePageState::setGrade(int g) {
   if (g == grade) return;
-  const std::string suffix = g == 0 ? "" : std::to_string(g);
-  boxName = "listBox" + suffix;
-  assetFolder = "pub" + suffix;
+  boxName = gradeBoxName(g);
+  assetFolder = g == 0 ? "pub" : "pub" + std::to_string(g);
   grade = g;
   async::detach(store_.box("optionBox")->put("grade", g));
   selectedIndex = -1;
