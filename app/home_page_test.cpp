@@ -53,10 +53,18 @@ class HomePageTest : public ::testing::Test {
 
   // Closes the program as the window's close does; the next start() begins a new run.
   void closeProgram() {
-    harness->close();
-    ASSERT_TRUE(waitUntil([&] { return !store->isBoxOpen("optionBox"); }));
+    ASSERT_NO_FATAL_FAILURE(closeAndFinish());
     harness.reset();
     makeStore();
+  }
+
+  // Closes the window and, as the application's end does, waits for the store's close: the boxes
+  // close side by side, each behind its own writes, and work still in flight when the harness's
+  // loop goes would never finish.
+  void closeAndFinish() {
+    harness->close();
+    ASSERT_TRUE(storeClosing.valid()) << "the close was not handed over";
+    ASSERT_TRUE(waitUntil([&] { return storeClosing.isReady(); }));
   }
 
   // Waits until every write queued for the grade's box so far has reached its file.
@@ -70,10 +78,7 @@ class HomePageTest : public ::testing::Test {
   float scaleOf(const std::string& name) { return harness->find(byText(name)).widget().as<ui::Text>().textScale; }
 
   ~HomePageTest() override {
-    if (harness) {
-      harness->close();
-      waitUntil([&] { return !store->isBoxOpen("optionBox"); });
-    }
+    if (harness) closeAndFinish();
   }
 
   // Starts the program on a window of `size` and waits until grade 0 is imported.

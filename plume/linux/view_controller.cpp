@@ -10,6 +10,7 @@
 #include "plume/core/backend.h"
 #include "plume/core/diagnostics.h"
 #include "plume/linux/display_scale.h"
+#include "plume/linux/late_wake_errors.h"
 #include "plume/linux/sdl_input.h"
 #include "plume/raster/raster.h"
 
@@ -32,6 +33,7 @@ void PlumeViewController::open(int width, int height) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Without this SDL keeps the screensaver off for the whole run; the wake lock decides instead.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  plume::dropLateWakeErrors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
   }
@@ -43,6 +45,7 @@ void PlumeViewController::open(int width, int height) {
   view.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (view.window == nullptr) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+  plume::expectLateWakesTo(view.window);
   int w = width;
   int h = height;
   SDL_GetWindowSize(view.window, &w, &h);
