@@ -8,6 +8,11 @@
 # lirra_bench(NAME <target> SOURCES <files...> LIBS <libs...>)
 #   A Google Benchmark executable, built natively when the library is present. `./dev bench` runs
 #   every target registered here; benchmarks never run as tests.
+#
+# lirra_fuzz_target(NAME <target> SOURCES <files...> LIBS <libs...>)
+#   A libFuzzer target, in the fuzz preset only (LIRRA_FUZZ=ON), beside the code it fuzzes; its
+#   seeds are corpus/<target>/ in the same folder. It joins `fuzz_targets`, and the build writes
+#   every target's binary and seed folder to fuzz_targets.txt, which `./dev fuzz` runs.
 
 include(GoogleTest)
 
@@ -22,6 +27,7 @@ else()
 endif()
 
 set_property(GLOBAL PROPERTY LIRRA_BENCHMARKS "")
+set_property(GLOBAL PROPERTY LIRRA_FUZZ_TARGETS "")
 
 function(lirra_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -43,4 +49,17 @@ function(lirra_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark lirra_warnings)
   set_property(GLOBAL APPEND PROPERTY LIRRA_BENCHMARKS ${B_NAME})
+endfunction()
+
+function(lirra_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT LIRRA_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} lirra_warnings)
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets ${F_NAME})
+  set_property(GLOBAL APPEND PROPERTY LIRRA_FUZZ_TARGETS "${F_NAME} $<TARGET_FILE:${F_NAME}> ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME}")
 endfunction()
