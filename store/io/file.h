@@ -9,6 +9,10 @@
 // Errors pass through as std::system_error carrying the OS error code (errno on POSIX,
 // GetLastError() on Windows) and the path in the message, or as std::filesystem::filesystem_error
 // for the directory helpers. Nothing here retries or hides a failure.
+//
+// Every operation takes an optional FileLayer (store/io/file_layer.h): given one, it works on the
+// layer's files instead of the real ones, with the same contracts; a handle opened on a layer
+// stays on it.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,8 @@
 #include "store/value.h"
 
 namespace tessel::io {
+
+class FileLayer;
 
 // The kinds of file operation, as seen by a fault hook.
 enum class Operation {
@@ -63,7 +69,7 @@ class File {
   };
 
   File() = default;
-  static File open(const std::string& path, Mode mode, const FaultHook* faults = nullptr);
+  static File open(const std::string& path, Mode mode, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -94,28 +100,31 @@ class File {
 
  private:
   friend class FileLock;
-  File(std::intptr_t handle, std::string path, Mode mode, const FaultHook* faults)
-      : handle_(handle), path_(std::move(path)), mode_(mode), faults_(faults) {}
+  File(std::intptr_t handle, std::string path, Mode mode, const FaultHook* faults, FileLayer* layer)
+      : handle_(handle), path_(std::move(path)), mode_(mode), faults_(faults), layer_(layer) {}
   void check(Operation operation) const { detail::check(faults_, operation, path_); }
+  // Closes without the fault hook and without reporting: for the destructor and assignment.
+  void closeQuietly() noexcept;
   std::intptr_t handle_ = -1;
   std::string path_;
   Mode mode_ = Mode::Read;
   const FaultHook* faults_ = nullptr;
+  FileLayer* layer_ = nullptr;
 };
 
 // The whole content of a file, in one piece.
-Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr);
+Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // Moves `from` to `to`, replacing `to` when it exists.
-void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults = nullptr);
+void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // Flushes a directory's entries to stable storage, so that a rename inside it survives a power
 // loss.
-void syncDirectory(const std::string& path, const FaultHook* faults = nullptr);
+void syncDirectory(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
-void removeFile(const std::string& path, const FaultHook* faults = nullptr);
-bool exists(const std::string& path, const FaultHook* faults = nullptr);
-void createDirectories(const std::string& path, const FaultHook* faults = nullptr);
+void removeFile(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
+bool exists(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
+void createDirectories(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // The directory part of a path (everything before its last separator), or "." when it has none.
 std::string parentDirectory(const std::string& path);
@@ -133,7 +142,7 @@ std::string parentDirectory(const std::string& path);
 class FileLock {
  public:
   FileLock() = default;
-  static FileLock acquire(const std::string& path, const FaultHook* faults = nullptr);
+  static FileLock acquire(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
   bool isHeld() const noexcept { return file_.isOpen(); }
   void releaseAndRemove();
