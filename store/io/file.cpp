@@ -90,6 +90,11 @@ void File::writeAll(const std::uint8_t* data, std::size_t size) {
   if (injected) std::rethrow_exception(injected);
 }
 
+void File::writeAt(std::int64_t offset, const std::uint8_t* data, std::size_t size) {
+  check(Operation::Overwrite);
+  layer_ ? layer_->writeAt(handle_, offset, data, size) : native::writeAt(handle_, path_, offset, data, size);
+}
+
 void File::seek(std::int64_t position) {
   check(Operation::Seek);
   layer_ ? layer_->seek(handle_, position) : native::seek(handle_, path_, position);

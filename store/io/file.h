@@ -30,6 +30,8 @@ enum class Operation {
   Open,
   Read,
   Write,
+  // A write in place (writeAt).
+  Overwrite,
   Seek,
   Size,
   Truncate,
@@ -47,7 +49,8 @@ enum class Operation {
 // the path it concerns (for a rename, the file being moved), on whatever thread runs the
 // operation; when the hook throws, the operation fails with that exception instead of running.
 // A failing Write still puts the first half of its bytes in the file, as a disk that fills up
-// mid-write does, so that callers' clean-up is exercised. An open File keeps the hook it was
+// mid-write does, so that callers' clean-up is exercised; a failing Overwrite writes nothing, as
+// overwriting bytes in place needs no room on the disk. An open File keeps the hook it was
 // opened with, which must outlive it. The store reaches these through its Environment
 // (store/io/environment.h); without a hook (nullptr, or an empty one) nothing is injected.
 using FaultHook = std::function<void(Operation, const std::string& path)>;
@@ -88,6 +91,9 @@ class File {
   std::size_t readAt(std::int64_t offset, std::uint8_t* data, std::size_t size);
   // Writes every byte (at the end of the file in Append mode) or fails.
   void writeAll(const std::uint8_t* data, std::size_t size);
+  // Writes every byte at `offset`, in any writing mode, or fails. The current position is
+  // unspecified afterwards.
+  void writeAt(std::int64_t offset, const std::uint8_t* data, std::size_t size);
   void seek(std::int64_t position);
   std::int64_t size();
   void truncate(std::int64_t length);
@@ -105,6 +111,7 @@ class File {
   void check(Operation operation) const { detail::check(faults_, operation, path_); }
   // Closes without the fault hook and without reporting: for the destructor and assignment.
   void closeQuietly() noexcept;
+
   std::intptr_t handle_ = -1;
   std::string path_;
   Mode mode_ = Mode::Read;
@@ -119,7 +126,8 @@ Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr, 
 void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // Flushes a directory's entries to stable storage, so that a rename inside it survives a power
-// loss.
+// loss. Does nothing where the file system cannot flush a directory (and on Windows, where the
+// rename itself waits for the disk).
 void syncDirectory(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 void removeFile(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);

@@ -35,6 +35,7 @@ class FileLayer {
   virtual std::size_t readAt(Handle handle, std::int64_t offset, std::uint8_t* data, std::size_t size) = 0;
   // Every byte, at the end of the file for a handle opened to append, else at its position.
   virtual void write(Handle handle, const std::uint8_t* data, std::size_t size) = 0;
+  virtual void writeAt(Handle handle, std::int64_t offset, const std::uint8_t* data, std::size_t size) = 0;
   virtual void seek(Handle handle, std::int64_t position) = 0;
   virtual std::int64_t size(Handle handle) = 0;
   virtual void truncate(Handle handle, std::int64_t length) = 0;

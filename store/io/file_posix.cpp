@@ -29,7 +29,8 @@ int openFlags(File::Mode mode) {
     case File::Mode::Read:
       return O_RDONLY;
     case File::Mode::Append:
-      return O_WRONLY | O_APPEND | O_CREAT;
+      // Not O_APPEND: Linux would put a positional write (writeAt) at the end too.
+      return O_WRONLY | O_CREAT;
     case File::Mode::WriteTruncate:
       return O_WRONLY | O_TRUNC | O_CREAT;
   }
@@ -77,11 +78,23 @@ std::size_t readAt(Handle handle, const std::string& path, std::int64_t offset, 
   return done;
 }
 
-void write(Handle handle, const std::string& path, File::Mode, const std::uint8_t* data, std::size_t size) {
-  // O_APPEND puts every write at the end by itself.
+void write(Handle handle, const std::string& path, File::Mode mode, const std::uint8_t* data, std::size_t size) {
+  if (mode == File::Mode::Append && ::lseek(fd(handle), 0, SEEK_END) < 0) fail("cannot seek", path);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd(handle), data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write", path);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void writeAt(Handle handle, const std::string& path, std::int64_t offset, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd(handle), data + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("cannot write", path);
@@ -149,7 +162,11 @@ void syncDirectory(const std::string& path) {
   const int rc = ::fsync(opened);
   const int error = errno;
   ::close(opened);
-  if (rc != 0) throw std::system_error(error, std::generic_category(), "cannot flush directory " + path);
+  // A file system that cannot flush a directory at all says so with these; its renames are as
+  // durable as it makes them.
+  if (rc != 0 && error != EINVAL && error != ENOTSUP) {
+    throw std::system_error(error, std::generic_category(), "cannot flush directory " + path);
+  }
 }
 
 void remove(const std::string& path) {

@@ -51,6 +51,17 @@ TEST(File, AppendTruncateAndReadBack) {
   EXPECT_EQ(reader.read(buf, sizeof buf), 0u);
 }
 
+TEST(File, WriteAtOverwritesInPlaceAndAppendsStillGoToTheEnd) {
+  TestDirectory dir;
+  const std::string path = dir.file("box.tessel");
+  writeFile(path, "hello world");
+  File append = File::open(path, File::Mode::Append);
+  append.writeAt(6, reinterpret_cast<const std::uint8_t*>("W"), 1);
+  append.writeAll(reinterpret_cast<const std::uint8_t*>("!"), 1);
+  append.close();
+  EXPECT_EQ(readText(path), "hello World!");
+}
+
 TEST(File, WriteTruncateEmptiesAnExistingFile) {
   TestDirectory dir;
   const std::string path = dir.file("x");

@@ -90,6 +90,11 @@ void write(Handle handle, const std::string& path, File::Mode mode, const std::u
   }
 }
 
+void writeAt(Handle handle, const std::string& path, std::int64_t offset, const std::uint8_t* data, std::size_t size) {
+  seek(handle, path, offset);
+  write(handle, path, File::Mode::WriteTruncate, data, size);
+}
+
 void seek(Handle handle, const std::string& path, std::int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;

@@ -18,6 +18,7 @@ Handle open(const std::string& path, File::Mode mode);
 std::size_t read(Handle handle, const std::string& path, std::uint8_t* data, std::size_t size);
 std::size_t readAt(Handle handle, const std::string& path, std::int64_t offset, std::uint8_t* data, std::size_t size);
 void write(Handle handle, const std::string& path, File::Mode mode, const std::uint8_t* data, std::size_t size);
+void writeAt(Handle handle, const std::string& path, std::int64_t offset, const std::uint8_t* data, std::size_t size);
 void seek(Handle handle, const std::string& path, std::int64_t position);
 std::int64_t size(Handle handle, const std::string& path);
 void truncate(Handle handle, const std::string& path, std::int64_t length);

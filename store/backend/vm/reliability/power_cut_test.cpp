@@ -1,0 +1,145 @@
+// Power cuts at random moments of random workloads, with and without failing file operations
+// (power_cut_workload.h). Prints its figures; LIRRA_LONG=1 makes the run long; LIRRA_TEST_SEED
+// replays a run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "async/event_loop.h"
+#include "store/backend/vm/backend_manager.h"
+#include "store/backend/vm/reliability/power_cut_workload.h"
+#include "store/io/environment.h"
+#include "store/tessel_impl.h"
+#include "store/testing/simulated_disk.h"
+#include "testing/seed.h"
+
+namespace tessel::reliability {
+namespace {
+
+using tessel::testing::SimulatedDisk;
+
+constexpr int kCutsPerWorkload = 5;
+
+// A store on a simulated disk, its file work on the test's loop.
+class StoreOnDisk {
+ public:
+  explicit StoreOnDisk(std::shared_ptr<SimulatedDisk> disk, io::FaultHook faults = {})
+      : environment_(std::make_shared<Environment>(Environment::Options{
+            .faults = std::move(faults), .files = std::move(disk), .onLoop = true, .console = [](std::string_view) {}})),
+        store_([environment = environment_] { return std::make_shared<BackendManager>(BackendManager::select(environment)); }) {
+    store_.init("/boxes");
+  }
+
+  std::shared_ptr<Box> open(const std::string& name) { return settle(store_.openBox(name)); }
+
+  template <class T>
+  T settle(const async::Future<T>& future) {
+    loop_.runUntilIdle();
+    return future.get();
+  }
+  void settle(const async::Future<void>& future) {
+    loop_.runUntilIdle();
+    future.get();
+  }
+  bool fails(const async::Future<void>& future) {
+    loop_.runUntilIdle();
+    return future.hasError();
+  }
+
+ private:
+  async::EventLoop loop_;
+  std::shared_ptr<Environment> environment_;
+  TesselImpl store_;
+};
+
+// A batch spread over many small pages, then every way a power cut can keep the pages and
+// entries that were not flushed.
+TEST(PowerCut, ABatchOfSeveralFramesIsWholeOrAbsentWhateverACutKeeps) {
+  const auto writeBatch = [](const std::shared_ptr<SimulatedDisk>& disk) {
+    StoreOnDisk store(disk);
+    const std::shared_ptr<Box> box = store.open("box");
+    store.settle(box->putAll({{Key(1), Value("one")}, {Key("two"), Value(2)}, {Key(3), Value(std::string(40, 'x'))}}));
+    disk->cutPower();
+  };
+  const auto probe = std::make_shared<SimulatedDisk>(16);
+  writeBatch(probe);
+  const std::size_t changes = probe->unflushed();
+  ASSERT_LE(changes, 16u);
+
+  for (std::uint32_t mask = 0; mask < (1u << changes); ++mask) {
+    SCOPED_TRACE("kept changes (bit mask) " + std::to_string(mask) + " of " + std::to_string(changes));
+    auto disk = std::make_shared<SimulatedDisk>(16);
+    writeBatch(disk);
+    disk->restart([mask](std::size_t index, std::size_t) { return (mask >> index & 1u) != 0; });
+    StoreOnDisk store(disk);
+    const std::shared_ptr<Box> box = store.open("box");
+    if (box->length() == 0) continue;
+    EXPECT_EQ(box->length(), 3u);
+    EXPECT_EQ(box->get(Key(1)), Value("one"));
+    EXPECT_EQ(box->get(Key("two")), Value(2));
+  }
+}
+
+TEST(PowerCut, EveryBoxOpensWithAPrefixOfItsWrittenBatchesAndKeepsWhatWasDurable) {
+  const char* longRun = std::getenv("LIRRA_LONG");
+  const long cuts = longRun != nullptr && std::string(longRun) == "1" ? 100000 : 2000;
+  const std::uint64_t seed = lirra::testing::testSeed();
+  std::mt19937_64 seeds(seed);
+
+  PowerCutFigures figures;
+  std::string firstReports;
+  int reported = 0;
+  for (long workload = 0; workload * kCutsPerWorkload < cuts; ++workload) {
+    const std::uint64_t workloadSeed = seeds();
+    const std::string report = runPowerCutWorkload(workloadSeed, workload % 2 == 1, kCutsPerWorkload, figures);
+    if (!report.empty() && reported++ < 3) firstReports += "workload " + std::to_string(workload) + ", " + report;
+  }
+  std::printf("power cuts: %ld cuts, %ld workloads, %ld violations (%ld batches, %ld injected failures, %ld damaged tails cut)\n",
+              figures.cuts, figures.workloads, figures.violations, figures.batches, figures.injectedFailures,
+              figures.recoveries);
+  std::fflush(stdout);
+  EXPECT_EQ(figures.violations, 0) << "LIRRA_TEST_SEED=" << seed << " replays this run. The first violations:\n"
+                                   << firstReports;
+}
+
+// A compaction that fails while writing leaves part of its file beside the box file. Whatever a
+// power cut then keeps of what was not flushed, the box must not open with that part, as it would
+// if the box file's name were lost while the compaction file's survived.
+TEST(PowerCut, APartOfACompactionFileIsNeverTakenForTheBox) {
+  const auto failCompactionWrites = [](io::Operation operation, const std::string& path) {
+    if (operation == io::Operation::Write && path.ends_with(".tesselc")) throw std::runtime_error("disk full");
+  };
+  const std::string longText(100, 'a');
+  const auto writeAndCompact = [&](const std::shared_ptr<SimulatedDisk>& disk) {
+    StoreOnDisk store(disk, failCompactionWrites);
+    const std::shared_ptr<Box> box = store.open("box");
+    store.settle(box->putAll({{Key("a"), Value(1)}, {Key("b"), Value(2)}}));
+    // The compaction copies b, then a: half its write holds b alone, a state the box never had.
+    store.settle(box->put(Key("a"), Value(longText)));
+    EXPECT_TRUE(store.fails(box->compact()));
+    disk->cutPower();
+  };
+  const auto probe = std::make_shared<SimulatedDisk>(4096);
+  writeAndCompact(probe);
+  const std::size_t changes = probe->unflushed();
+  ASSERT_LE(changes, 12u);
+
+  for (std::uint32_t mask = 0; mask < (1u << changes); ++mask) {
+    SCOPED_TRACE("kept changes (bit mask) " + std::to_string(mask) + " of " + std::to_string(changes));
+    auto disk = std::make_shared<SimulatedDisk>(4096);
+    writeAndCompact(disk);
+    disk->restart([mask](std::size_t index, std::size_t) { return (mask >> index & 1u) != 0; });
+    StoreOnDisk store(disk);
+    const std::shared_ptr<Box> box = store.open("box");
+    if (box->length() == 0) continue;
+    EXPECT_EQ(box->length(), 2u);
+    EXPECT_EQ(box->get(Key("b")), Value(2));
+  }
+}
+
+}  // namespace
+}  // namespace tessel::reliability
