@@ -243,18 +243,17 @@ SimulatedDisk::Handle SimulatedDisk::open(const std::string& path, io::File::Mod
 std::size_t SimulatedDisk::read(Handle handle, std::uint8_t* data, std::size_t size) {
   std::lock_guard lock(mutex_);
   OpenFile& open = handleOf(handle, io::Operation::Read);
-  enter(io::Operation::Read, open.path);
-  const Bytes& bytes = files_.at(open.file).current;
-  const auto available = static_cast<std::int64_t>(bytes.size()) - open.position;
-  const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(available, 0, static_cast<std::int64_t>(size)));
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(open.position), n, data);
+  const std::size_t n = readLocked(open, open.position, data, size);
   open.position += static_cast<std::int64_t>(n);
   return n;
 }
 
 std::size_t SimulatedDisk::readAt(Handle handle, std::int64_t offset, std::uint8_t* data, std::size_t size) {
   std::lock_guard lock(mutex_);
-  OpenFile& open = handleOf(handle, io::Operation::Read);
+  return readLocked(handleOf(handle, io::Operation::Read), offset, data, size);
+}
+
+std::size_t SimulatedDisk::readLocked(const OpenFile& open, std::int64_t offset, std::uint8_t* data, std::size_t size) {
   enter(io::Operation::Read, open.path);
   const Bytes& bytes = files_.at(open.file).current;
   const auto available = static_cast<std::int64_t>(bytes.size()) - offset;
@@ -266,31 +265,26 @@ std::size_t SimulatedDisk::readAt(Handle handle, std::int64_t offset, std::uint8
 void SimulatedDisk::write(Handle handle, const std::uint8_t* data, std::size_t size) {
   std::lock_guard lock(mutex_);
   OpenFile& open = handleOf(handle, io::Operation::Write);
-  enter(io::Operation::Write, open.path);
-  if (open.mode == io::File::Mode::Read) {
-    throw DiskError(std::errc::bad_file_descriptor, io::Operation::Write, open.path, "not open for writing:");
-  }
-  Bytes& bytes = files_.at(open.file).current;
-  const std::int64_t at = open.mode == io::File::Mode::Append ? static_cast<std::int64_t>(bytes.size()) : open.position;
-  const std::int64_t end = at + static_cast<std::int64_t>(size);
-  if (end > static_cast<std::int64_t>(bytes.size())) bytes.resize(static_cast<std::size_t>(end));
-  std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(at));
-  open.position = end;
-  recordPages(open.file, at, end);
+  const std::int64_t at =
+      open.mode == io::File::Mode::Append ? static_cast<std::int64_t>(files_.at(open.file).current.size()) : open.position;
+  writeLocked(open, io::Operation::Write, at, data, size);
+  open.position = at + static_cast<std::int64_t>(size);
 }
 
 void SimulatedDisk::writeAt(Handle handle, std::int64_t offset, const std::uint8_t* data, std::size_t size) {
   std::lock_guard lock(mutex_);
-  OpenFile& open = handleOf(handle, io::Operation::Overwrite);
-  enter(io::Operation::Overwrite, open.path);
-  if (open.mode == io::File::Mode::Read) {
-    throw DiskError(std::errc::bad_file_descriptor, io::Operation::Overwrite, open.path, "not open for writing:");
-  }
+  writeLocked(handleOf(handle, io::Operation::Overwrite), io::Operation::Overwrite, offset, data, size);
+}
+
+void SimulatedDisk::writeLocked(const OpenFile& open, io::Operation operation, std::int64_t at, const std::uint8_t* data,
+                                std::size_t size) {
+  enter(operation, open.path);
+  if (open.mode == io::File::Mode::Read) throw DiskError(std::errc::bad_file_descriptor, operation, open.path, "not open for writing:");
   Bytes& bytes = files_.at(open.file).current;
-  const std::int64_t end = offset + static_cast<std::int64_t>(size);
+  const std::int64_t end = at + static_cast<std::int64_t>(size);
   if (end > static_cast<std::int64_t>(bytes.size())) bytes.resize(static_cast<std::size_t>(end));
-  std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-  recordPages(open.file, offset, end);
+  std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  recordPages(open.file, at, end);
 }
 
 void SimulatedDisk::seek(Handle handle, std::int64_t position) {

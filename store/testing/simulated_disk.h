@@ -156,6 +156,8 @@ class SimulatedDisk final : public io::FileLayer {
   FileId create(const std::string& path);
   void requireDirectory(const std::string& path, io::Operation operation) const;
   void recordPages(FileId file, std::int64_t from, std::int64_t to);
+  std::size_t readLocked(const OpenFile& open, std::int64_t offset, std::uint8_t* data, std::size_t size);
+  void writeLocked(const OpenFile& open, io::Operation operation, std::int64_t at, const std::uint8_t* data, std::size_t size);
 
   const std::size_t pageSize_;
   mutable std::mutex mutex_;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -56,32 +57,41 @@ class StoreOnDisk {
   TesselImpl store_;
 };
 
-// A batch spread over many small pages, then every way a power cut can keep the pages and
-// entries that were not flushed.
-TEST(PowerCut, ABatchOfSeveralFramesIsWholeOrAbsentWhateverACutKeeps) {
-  const auto writeBatch = [](const std::shared_ptr<SimulatedDisk>& disk) {
-    StoreOnDisk store(disk);
-    const std::shared_ptr<Box> box = store.open("box");
-    store.settle(box->putAll({{Key(1), Value("one")}, {Key("two"), Value(2)}, {Key(3), Value(std::string(40, 'x'))}}));
-    disk->cutPower();
-  };
-  const auto probe = std::make_shared<SimulatedDisk>(16);
-  writeBatch(probe);
+// Runs `scenario` on a new disk with pages of `pageSize` bytes once for every way a power cut can
+// keep the changes it leaves unflushed, and hands the box "box" of a new store on what survived to
+// `check`.
+void forEveryCut(std::size_t pageSize, const std::function<void(const std::shared_ptr<SimulatedDisk>&)>& scenario,
+                 const std::function<void(const Box&)>& check) {
+  const auto probe = std::make_shared<SimulatedDisk>(pageSize);
+  scenario(probe);
   const std::size_t changes = probe->unflushed();
-  ASSERT_LE(changes, 16u);
-
+  ASSERT_LE(changes, 16u) << "too many ways to try";
   for (std::uint32_t mask = 0; mask < (1u << changes); ++mask) {
     SCOPED_TRACE("kept changes (bit mask) " + std::to_string(mask) + " of " + std::to_string(changes));
-    auto disk = std::make_shared<SimulatedDisk>(16);
-    writeBatch(disk);
+    auto disk = std::make_shared<SimulatedDisk>(pageSize);
+    scenario(disk);
     disk->restart([mask](std::size_t index, std::size_t) { return (mask >> index & 1u) != 0; });
     StoreOnDisk store(disk);
-    const std::shared_ptr<Box> box = store.open("box");
-    if (box->length() == 0) continue;
-    EXPECT_EQ(box->length(), 3u);
-    EXPECT_EQ(box->get(Key(1)), Value("one"));
-    EXPECT_EQ(box->get(Key("two")), Value(2));
+    check(*store.open("box"));
   }
+}
+
+// A batch spread over many small pages.
+TEST(PowerCut, ABatchOfSeveralFramesIsWholeOrAbsentWhateverACutKeeps) {
+  forEveryCut(
+      16,
+      [](const std::shared_ptr<SimulatedDisk>& disk) {
+        StoreOnDisk store(disk);
+        const std::shared_ptr<Box> box = store.open("box");
+        store.settle(box->putAll({{Key(1), Value("one")}, {Key("two"), Value(2)}, {Key(3), Value(std::string(40, 'x'))}}));
+        disk->cutPower();
+      },
+      [](const Box& box) {
+        if (box.length() == 0) return;
+        EXPECT_EQ(box.length(), 3u);
+        EXPECT_EQ(box.get(Key(1)), Value("one"));
+        EXPECT_EQ(box.get(Key("two")), Value(2));
+      });
 }
 
 TEST(PowerCut, EveryBoxOpensWithAPrefixOfItsWrittenBatchesAndKeepsWhatWasDurable) {
@@ -113,32 +123,22 @@ TEST(PowerCut, APartOfACompactionFileIsNeverTakenForTheBox) {
   const auto failCompactionWrites = [](io::Operation operation, const std::string& path) {
     if (operation == io::Operation::Write && path.ends_with(".tesselc")) throw std::runtime_error("disk full");
   };
-  const std::string longText(100, 'a');
-  const auto writeAndCompact = [&](const std::shared_ptr<SimulatedDisk>& disk) {
-    StoreOnDisk store(disk, failCompactionWrites);
-    const std::shared_ptr<Box> box = store.open("box");
-    store.settle(box->putAll({{Key("a"), Value(1)}, {Key("b"), Value(2)}}));
-    // The compaction copies b, then a: half its write holds b alone, a state the box never had.
-    store.settle(box->put(Key("a"), Value(longText)));
-    EXPECT_TRUE(store.fails(box->compact()));
-    disk->cutPower();
-  };
-  const auto probe = std::make_shared<SimulatedDisk>(4096);
-  writeAndCompact(probe);
-  const std::size_t changes = probe->unflushed();
-  ASSERT_LE(changes, 12u);
-
-  for (std::uint32_t mask = 0; mask < (1u << changes); ++mask) {
-    SCOPED_TRACE("kept changes (bit mask) " + std::to_string(mask) + " of " + std::to_string(changes));
-    auto disk = std::make_shared<SimulatedDisk>(4096);
-    writeAndCompact(disk);
-    disk->restart([mask](std::size_t index, std::size_t) { return (mask >> index & 1u) != 0; });
-    StoreOnDisk store(disk);
-    const std::shared_ptr<Box> box = store.open("box");
-    if (box->length() == 0) continue;
-    EXPECT_EQ(box->length(), 2u);
-    EXPECT_EQ(box->get(Key("b")), Value(2));
-  }
+  forEveryCut(
+      4096,
+      [&](const std::shared_ptr<SimulatedDisk>& disk) {
+        StoreOnDisk store(disk, failCompactionWrites);
+        const std::shared_ptr<Box> box = store.open("box");
+        store.settle(box->putAll({{Key("a"), Value(1)}, {Key("b"), Value(2)}}));
+        // The compaction copies b, then a: half its write holds b alone, a state the box never had.
+        store.settle(box->put(Key("a"), Value(std::string(100, 'a'))));
+        EXPECT_TRUE(store.fails(box->compact()));
+        disk->cutPower();
+      },
+      [](const Box& box) {
+        if (box.length() == 0) return;
+        EXPECT_EQ(box.length(), 2u);
+        EXPECT_EQ(box.get(Key("b")), Value(2));
+      });
 }
 
 }  // namespace

@@ -350,11 +350,15 @@ class PowerCutRun {
 
   // What any power cut leaves of a box: its durable box file, else its durable compaction file
   // (which an open restores), else nothing. Unknown when those bytes do not decode.
-  std::string boxPath(std::size_t b) const { return std::string(kHome) + "/" + names_[b] + ".tessel"; }
+  // Where the store puts a box's files: joined with the platform's separator.
+  static std::string fileOf(const std::string& name, const char* ending) {
+    return std::string(kHome) + BackendManager::select().separator() + name + ending;
+  }
+  std::string boxPath(std::size_t b) const { return fileOf(names_[b], ".tessel"); }
 
   std::optional<Contents> durableContents(const std::string& name) {
-    std::optional<Bytes> bytes = disk_->durableContent(std::string(kHome) + "/" + name + ".tessel");
-    if (!bytes) bytes = disk_->durableContent(std::string(kHome) + "/" + name + ".tesselc");
+    std::optional<Bytes> bytes = disk_->durableContent(fileOf(name, ".tessel"));
+    if (!bytes) bytes = disk_->durableContent(fileOf(name, ".tesselc"));
     if (!bytes) return Contents{};
     std::vector<FramePtr> frames;
     try {
