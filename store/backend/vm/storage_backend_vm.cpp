@@ -109,6 +109,10 @@ void cutBack(State* st) {
   if (!st->cutBackPending) return;
   if (!st->writeRaf.isOpen()) st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
   st->writeRaf.truncate(st->writeOffset);
+  // Flushed: the next group starts where these bytes were, and only its first length keeps them
+  // unread until it is all there (appendWhole); a power cut that undid the cut could leave that
+  // length in front of a frame of theirs.
+  st->writeRaf.sync();
   st->cutBackPending = false;
 }
 
@@ -156,6 +160,9 @@ Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
     const std::int64_t length = st->writeOffset;
     co_await st->environment->run([st, damagedAt] {
       st->writeRaf.truncate(damagedAt);
+      // Flushed, as a cut-back is: the first group written at the cut must not find the frames
+      // behind the damage there again after a power cut.
+      st->writeRaf.sync();
       st->writeOffset = damagedAt;
     });
     st->environment->console("Cut " + st->boxPath + " from " + std::to_string(length) + " to " + std::to_string(damagedAt) +
@@ -261,10 +268,11 @@ void writeGroup(State* st, std::shared_ptr<Group> group) {
       } catch (...) {
         // Part of the group may have reached the file: cut it off, so the next group starts at
         // the write offset as the offsets given to its frames assume.
+        st->cutBackPending = true;
         try {
-          st->writeRaf.truncate(st->writeOffset);
+          cutBack(st);
         } catch (...) {
-          st->cutBackPending = true;
+          // Still owed: made before anything else.
         }
         throw;
       }

@@ -1,6 +1,6 @@
 // Power cuts at random moments of random workloads, with and without failing file operations
 // (power_cut_workload.h). Prints its figures; LIRRA_LONG=1 makes the run long; LIRRA_TEST_SEED
-// replays a run.
+// replays a run, LIRRA_POWER_CUT_WORKLOAD one workload of it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -100,19 +100,25 @@ TEST(PowerCut, EveryBoxOpensWithAPrefixOfItsWrittenBatchesAndKeepsWhatWasDurable
   const std::uint64_t seed = lirra::testing::testSeed();
   std::mt19937_64 seeds(seed);
 
+  // One workload alone, by the seed its report gives.
+  const char* only = std::getenv("LIRRA_POWER_CUT_WORKLOAD");
+
   PowerCutFigures figures;
   std::string firstReports;
   int reported = 0;
   for (long workload = 0; workload * kCutsPerWorkload < cuts; ++workload) {
-    const std::uint64_t workloadSeed = seeds();
-    const std::string report = runPowerCutWorkload(workloadSeed, workload % 2 == 1, kCutsPerWorkload, figures);
+    const std::uint64_t workloadSeed = only != nullptr ? std::strtoull(only, nullptr, 10) : seeds();
+    // Half the workloads inject failures.
+    const std::string report = runPowerCutWorkload(workloadSeed, workloadSeed % 2 == 1, kCutsPerWorkload, figures);
     if (!report.empty() && reported++ < 3) firstReports += "workload " + std::to_string(workload) + ", " + report;
+    if (only != nullptr) break;
   }
   std::printf("power cuts: %ld cuts, %ld workloads, %ld violations (%ld batches, %ld injected failures, %ld damaged tails cut)\n",
               figures.cuts, figures.workloads, figures.violations, figures.batches, figures.injectedFailures,
               figures.recoveries);
   std::fflush(stdout);
-  EXPECT_EQ(figures.violations, 0) << "LIRRA_TEST_SEED=" << seed << " replays this run. The first violations:\n"
+  EXPECT_EQ(figures.violations, 0) << "LIRRA_TEST_SEED=" << seed << " replays this run, LIRRA_POWER_CUT_WORKLOAD=<workload "
+                                   << "seed> one workload. The first violations:\n"
                                    << firstReports;
 }
 
@@ -139,6 +145,59 @@ TEST(PowerCut, APartOfACompactionFileIsNeverTakenForTheBox) {
         EXPECT_EQ(box.length(), 2u);
         EXPECT_EQ(box.get(Key("b")), Value(2));
       });
+}
+
+// A group's first length goes to the file last (in place), so a power cut can keep it without the
+// rest, in front of whatever bytes lay there before: those must never be frames of another group.
+// The two ways such frames could lie there: a group whose length a power cut lost (the next open
+// cuts it off), and a group whose write failed (cut off before the next one). Both cuts are flushed.
+// "a" = null is 12 bytes, so that the next group's length ends the first 16-byte page; #5 = 1 and
+// #6 = 2 make frames of the same length.
+
+TEST(PowerCut, AGroupALengthLostNeverComesBackBehindTheNextOne) {
+  auto disk = std::make_shared<SimulatedDisk>(16);
+  {
+    StoreOnDisk store(disk);
+    const std::shared_ptr<Box> box = store.open("box");
+    store.settle(box->put(Key("a"), Value()));
+    store.settle(box->put(Key(5), Value(1)));
+    disk->cutPower();
+  }
+  // The cut loses the last change only: the length of #5's group.
+  disk->restart([](std::size_t index, std::size_t count) { return index + 1 < count; });
+  {
+    StoreOnDisk store(disk);
+    const std::shared_ptr<Box> box = store.open("box");
+    ASSERT_EQ(box->length(), 1u);
+    store.settle(box->put(Key(6), Value(2)));
+    disk->cutPower();
+  }
+  // This cut keeps the last change only: the length of #6's group.
+  disk->restart([](std::size_t index, std::size_t count) { return index + 1 == count; });
+  StoreOnDisk store(disk);
+  EXPECT_EQ(store.open("box")->get(Key(5), Value("absent")), Value("absent"));
+}
+
+TEST(PowerCut, AFailedGroupNeverComesBackBehindTheNextOne) {
+  forEveryCut(
+      16,
+      [](const std::shared_ptr<SimulatedDisk>& disk) {
+        bool failing = false;
+        StoreOnDisk store(disk, [&failing](io::Operation operation, const std::string& path) {
+          if (failing && operation == io::Operation::Write && path.ends_with(".tessel")) {
+            failing = false;
+            throw std::runtime_error("disk full");
+          }
+        });
+        const std::shared_ptr<Box> box = store.open("box");
+        store.settle(box->put(Key("a"), Value()));
+        failing = true;
+        // The first half of this group, which reaches the file, holds all of #5's frame.
+        EXPECT_TRUE(store.fails(box->putAll({{Key(5), Value(1)}, {Key("b"), Value(std::string(60, 'b'))}})));
+        store.settle(box->put(Key(6), Value(2)));
+        disk->cutPower();
+      },
+      [](const Box& box) { EXPECT_EQ(box.get(Key(5), Value("absent")), Value("absent")); });
 }
 
 }  // namespace
