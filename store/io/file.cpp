@@ -122,7 +122,12 @@ void File::lockExclusive() {
 
 void File::close() {
   if (!isOpen()) return;
-  check(Operation::Close);
+  try {
+    check(Operation::Close);
+  } catch (...) {
+    closeQuietly();
+    throw;
+  }
   const std::intptr_t handle = std::exchange(handle_, kClosed);
   layer_ ? layer_->close(handle) : native::close(handle, path_);
 }
