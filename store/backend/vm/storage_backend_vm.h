@@ -28,7 +28,9 @@
 //    back, even when their cut-back fails or a power cut undoes it. A group that holds a batch of
 //    several frames is flushed before its length is written, so that a power cut, which may keep
 //    any pages of a write not flushed, leaves such a batch whole or absent; groups of one-frame
-//    batches need no flush, as each frame is checked on its own;
+//    batches need no flush, as each frame is checked on its own. A cut-back, and the cut of a
+//    damaged tail at the open, are flushed: the next group's length is written where the bytes
+//    they removed were, and must not find a frame of theirs behind it after a power cut;
 //  - the compaction file is flushed to stable storage before it replaces the box file, and the
 //    directory is flushed after the rename, so a power loss leaves the old or the new box file;
 //    a directory flush that fails fails the compaction (the box goes on in the new file), as the
