@@ -70,10 +70,16 @@ std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   tessel::TesselImpl& store = tessel::Tessel();
   store.setDocumentsDirectoryProvider([&services] { return lirra::documentsDirectory(services); });
   return ui::runApp(services.host(),
-                    lirra::MyApp{.store = &store, .makeController = [&services, &store](ui::Host&) {
-                                   return lirra::MyHomePageState::create(
-                                       {store, std::make_unique<lirra::PluginClipPlayer>(services),
-                                        std::make_shared<lirra::BundleAssets>(services),
-                                        std::make_shared<lirra::PlatformDevice>(services)});
-                                 }});
+                    lirra::MyApp{.store = &store,
+                                 .makeController =
+                                     [&services, &store](ui::Host&) {
+                                       return lirra::MyHomePageState::create(
+                                           {store, std::make_unique<lirra::PluginClipPlayer>(services),
+                                            std::make_shared<lirra::BundleAssets>(services),
+                                            std::make_shared<lirra::PlatformDevice>(services)});
+                                     },
+                                 .finishBeforeExit =
+                                     [&services](async::Future<void> closing) {
+                                       services.finishBeforeExit("closing the boxes", std::move(closing));
+                                     }});
 }

@@ -43,8 +43,8 @@ inline RandomSource scriptedRandom(std::shared_ptr<std::vector<std::int64_t>> sc
 }
 
 // The disk under the box files: while `failing`, every write to a box file fails, as on a full
-// disk; while also held, the failing write waits for `release` first, so that a test can look at
-// what the program shows before the failure comes back.
+// disk; while held, a write waits for `release` first (and then fails or goes through), so that a
+// test can look at what the program shows before the write comes back.
 class DiskFault {
  public:
   void fail(bool on) {
@@ -69,9 +69,8 @@ class DiskFault {
         .faults = [state = state_](tessel::io::Operation operation, const std::string& path) {
           if (operation != tessel::io::Operation::Write || !path.ends_with(".tessel")) return;
           std::unique_lock lock(state->mutex);
-          if (!state->failing) return;
           state->released.wait(lock, [&] { return !state->held; });
-          throw std::runtime_error("disk full");
+          if (state->failing) throw std::runtime_error("disk full");
         }});
   }
 

@@ -75,4 +75,8 @@ Subscription AppServices::listen(const std::string& channel, EventHandler handle
 
 void AppServices::closeWindow() { host_.closeWindow(); }
 
+void AppServices::finishBeforeExit(std::string what, async::Future<void> work) {
+  host_.finishBeforeExit(std::move(what), std::move(work));
+}
+
 }  // namespace sdk

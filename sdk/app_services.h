@@ -96,6 +96,11 @@ class AppServices {
   // Closes the window as if the user had: the view gets its CloseEvent and the engine shuts down.
   void closeWindow();
 
+  // Work that must be finished before the application ends (the store's close): the end waits
+  // for it without a time bound, and writes its failure to standard error, named by `what`.
+  // See AbiHost::runUntilShutdown.
+  void finishBeforeExit(std::string what, async::Future<void> work);
+
  private:
   AbiHost& host_;
 };

@@ -181,8 +181,12 @@ std::string parentDirectory(const std::string& path) {
 }
 
 FileLock FileLock::acquire(const std::string& path, const FaultHook* faults, FileLayer* layer) {
+  constexpr File::Mode kMode = File::Mode::WriteTruncate;
   for (;;) {
-    File file = File::open(path, File::Mode::WriteTruncate, faults, layer);
+    detail::check(faults, Operation::Open, path);
+    // Its holder deletes it while it still holds it (releaseAndRemove).
+    File file(layer ? layer->open(path, kMode) : native::open(path, kMode, native::Sharing::ReadWriteDelete), path, kMode, faults,
+              layer);
     file.lockExclusive();
     if (layer ? layer->names(file.handle_, path) : native::names(file.handle_, path)) return FileLock(std::move(file));
   }

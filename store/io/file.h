@@ -50,9 +50,8 @@ enum class Operation {
 // operation; when the hook throws, the operation fails with that exception instead of running.
 // A failing Write still puts the first half of its bytes in the file, as a disk that fills up
 // mid-write does, so that callers' clean-up is exercised; a failing Overwrite writes nothing, as
-// overwriting bytes in place needs no room on the disk; a failing Close still lets the handle go,
-// as a close that reports an error does (on Windows a handle left open would keep the file from
-// being replaced). An open File keeps the hook it was
+// overwriting bytes in place needs no room on the disk; a failing Close still lets go of the
+// handle, as the systems' own close does whatever it reports. An open File keeps the hook it was
 // opened with, which must outlive it. The store reaches these through its Environment
 // (store/io/environment.h); without a hook (nullptr, or an empty one) nothing is injected.
 using FaultHook = std::function<void(Operation, const std::string& path)>;
@@ -104,6 +103,7 @@ class File {
   // Takes an exclusive lock on the whole file without waiting. Fails at once with the OS error
   // when another open handle holds it, in this process or another.
   void lockExclusive();
+  // Lets go of the handle even when it reports an error.
   void close();
 
  private:

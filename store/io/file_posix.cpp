@@ -41,7 +41,7 @@ int fd(Handle handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-Handle open(const std::string& path, File::Mode mode) {
+Handle open(const std::string& path, File::Mode mode, Sharing) {
   int opened;
   do {
     opened = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0644);

@@ -1,9 +1,15 @@
 // The real files on Win32 (store/io/native_file.h), through the wide-character API.
 //
-// Every handle shares read, write and delete access: the backend holds a reading and an
-// appending handle on the same box file, a compaction replaces a box file by rename, and a
-// closing box removes its lock file while still holding it. Exclusion between processes comes
-// from LockFileEx on the lock file, not from sharing modes.
+// Handles share read and write access and nothing more: the backend holds a reading and an
+// appending handle on the same box file, and another program may read a box (or, as the box's
+// own tool does, open it to write). They do not share delete access, which is what a deletion or
+// a rename asks for: while a box file or a compaction file is open here, another process that
+// tries to delete, move or replace it gets a sharing violation ("in use") instead of taking the
+// file from under the box. The backend closes its handles before its own compaction replaces
+// the box file, so no step of it needs more. The one exception is the lock file, whose holder
+// deletes it while still holding it (FileLock::releaseAndRemove): its handle shares delete
+// access too. Exclusion between processes comes from LockFileEx on the lock file, not from
+// sharing modes.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -33,12 +39,13 @@ std::wstring wide(const std::string& utf8) {
 
 HANDLE asHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kShareAll = kShareReadWrite | FILE_SHARE_DELETE;
 constexpr DWORD kMaxChunk = 1u << 30;
 
 }  // namespace
 
-Handle open(const std::string& path, File::Mode mode) {
+Handle open(const std::string& path, File::Mode mode, Sharing sharing) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
@@ -54,7 +61,8 @@ Handle open(const std::string& path, File::Mode mode) {
       disposition = CREATE_ALWAYS;
       break;
   }
-  HANDLE h = CreateFileW(wide(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD share = sharing == Sharing::ReadWriteDelete ? kShareAll : kShareReadWrite;
+  HANDLE h = CreateFileW(wide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail("cannot open", path);
   return reinterpret_cast<Handle>(h);
 }

@@ -14,7 +14,11 @@ namespace tessel::io::native {
 
 using Handle = std::intptr_t;
 
-Handle open(const std::string& path, File::Mode mode);
+// What others may do with a file while this handle has it open: read and write it, and also
+// delete or rename it (on Windows; POSIX never stops them).
+enum class Sharing { ReadWrite, ReadWriteDelete };
+
+Handle open(const std::string& path, File::Mode mode, Sharing sharing = Sharing::ReadWrite);
 std::size_t read(Handle handle, const std::string& path, std::uint8_t* data, std::size_t size);
 std::size_t readAt(Handle handle, const std::string& path, std::int64_t offset, std::uint8_t* data, std::size_t size);
 void write(Handle handle, const std::string& path, File::Mode mode, const std::uint8_t* data, std::size_t size);

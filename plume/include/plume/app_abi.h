@@ -7,8 +7,9 @@
 //   1. calls host->attach with its own table (PlumeAppApi), after which the engine may deliver
 //      input and events to it,
 //   2. runs the application on that thread until the engine calls request_shutdown,
-//   3. then disposes the application, finishes the work already queued (bounded), detaches
-//      (host->attach with null) and returns.
+//   3. then disposes the application, finishes the work already queued (what must reach the
+//      disk however long it takes, the rest within a bound), detaches (host->attach with null)
+//      and returns.
 // The engine never frees what the application allocated, and the reverse.
 
 #include <stddef.h>
