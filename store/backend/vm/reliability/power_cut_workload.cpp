@@ -1,10 +1,12 @@
 #include "store/backend/vm/reliability/power_cut_workload.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
