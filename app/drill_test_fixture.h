@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/drill_fakes.h"
@@ -82,6 +84,39 @@ class DiskFault {
     bool held = false;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Another Lirra on the same documents folder: a store on a thread and loop of its own, holding
+// "optionBox" (and so its lock) from its construction until it goes.
+class OtherLirra {
+ public:
+  explicit OtherLirra(std::string folder) {
+    std::promise<void> opened;
+    std::future<void> isOpen = opened.get_future();
+    thread_ = std::thread([this, folder = std::move(folder), opened = std::move(opened)]() mutable {
+      async::EventLoop loop;
+      tessel::TesselImpl store([] {
+        return std::make_shared<tessel::BackendManager>(
+            tessel::BackendManager::select(std::make_shared<tessel::Environment>(tessel::Environment::Options{})));
+      });
+      store.init(folder);
+      async::runUntil(loop, store.openBox("optionBox"));
+      opened.set_value();
+      leave_.get_future().wait();
+      async::runUntil(loop, store.close());
+    });
+    isOpen.wait();
+  }
+  ~OtherLirra() {
+    leave_.set_value();
+    thread_.join();
+  }
+  OtherLirra(const OtherLirra&) = delete;
+  OtherLirra& operator=(const OtherLirra&) = delete;
+
+ private:
+  std::promise<void> leave_;
+  std::thread thread_;
 };
 
 class DrillTest : public ::testing::Test {

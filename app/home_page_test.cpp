@@ -132,12 +132,47 @@ class HomePageTest : public ::testing::Test {
 };
 
 TEST_F(HomePageTest, TheLoadingTextShowsUntilTheGradeIsRestored) {
-  store->setDocumentsDirectoryProvider(nullptr);
+  assets.addGrade("pub", 3);
+  async::Promise<std::string> documents;
+  store->setDocumentsDirectoryProvider([&] { return documents.future(); });
   start({1280, 720}, false);
   harness->settle();
   EXPECT_TRUE(harness->exists(byText("Loading...0")));
   EXPECT_TRUE(harness->exists(byText("lirra -1")));
   EXPECT_EQ(harness->title(), "lirra");
+  documents.setValue(dir.path());
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("name 2")); }));
+  EXPECT_TRUE(harness->exists(byText("lirra 0")));
+}
+
+TEST_F(HomePageTest, WhyTheBoxesCannotBeOpenedStandsInPlaceOfTheLoadingText) {
+  const testing::OtherLirra other(dir.path());
+  start({1280, 720}, false);
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("Lirra is already open.")); }));
+  EXPECT_FALSE(harness->exists(byText("Loading...0")));
+  const ui::Rect message = harness->rectOf(byText("Lirra is already open."));
+  EXPECT_NEAR(message.x + message.width / 2, 640, 1) << "centred as the loading text is";
+}
+
+TEST_F(HomePageTest, NoSoundIsSaidAtTheFootOfTheListUntilAPlayStarts) {
+  assets.addGrade("pub", 3);
+  start();
+  const std::string said = "No sound device: the sound device went away";
+  player->noSound = "the sound device went away";
+  harness->tap(byTooltip("Random play"));
+  // The drill display gives way to the list at once, with the reason at its foot.
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText(said)); }));
+  EXPECT_FALSE(harness->exists(byTooltip("Stop play")));
+  EXPECT_TRUE(harness->exists(byText("name 0")));
+  const ui::Rect line = harness->rectOf(byText(said));
+  EXPECT_GT(line.y, 720 - 60);
+  EXPECT_LT(line.x + line.width, 1280 - 80) << "clear of the floating button";
+
+  player->noSound.reset();
+  harness->tap(byText("name 1"));
+  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+  harness->settle();
+  EXPECT_FALSE(harness->exists(byText(said)));
 }
 
 TEST_F(HomePageTest, RowsComeInLearningOrderWithTheirIcons) {

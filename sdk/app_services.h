@@ -85,6 +85,10 @@ class AppServices {
   // Recorded by platforms whose windows do not rotate.
   async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations);
 
+  // Brings the window of another running instance of this program to the front; completes with
+  // false when there is none, or when the platform leaves that to its window manager.
+  async::Future<bool> showOtherInstance();
+
   // Calls `method` on a native plug-in's channel; completes with the plug-in's reply, or fails
   // with ServiceError carrying its message.
   async::Future<std::vector<std::uint8_t>> invokeMethod(std::string channel, std::string method,

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "store/value.h"
 
@@ -101,7 +102,7 @@ class File {
   // Flushes the file's data to stable storage (fsync / FlushFileBuffers).
   void sync();
   // Takes an exclusive lock on the whole file without waiting. Fails at once with the OS error
-  // when another open handle holds it, in this process or another.
+  // when another open handle holds it, in this process or another (see lockHeldElsewhere).
   void lockExclusive();
   // Lets go of the handle even when it reports an error.
   void close();
@@ -120,6 +121,11 @@ class File {
   const FaultHook* faults_ = nullptr;
   FileLayer* layer_ = nullptr;
 };
+
+// Whether `error` is lockExclusive's failure because another handle holds the lock (EWOULDBLOCK
+// on POSIX, ERROR_LOCK_VIOLATION on Windows), as opposed to a lock file that cannot be made or
+// locked at all.
+bool lockHeldElsewhere(const std::error_code& error) noexcept;
 
 // The whole content of a file, in one piece.
 Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);

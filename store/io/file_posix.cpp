@@ -174,3 +174,11 @@ void remove(const std::string& path) {
 }
 
 }  // namespace tessel::io::native
+
+namespace tessel::io {
+
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::generic_category() && error.value() == EWOULDBLOCK;
+}
+
+}  // namespace tessel::io

@@ -177,3 +177,11 @@ void remove(const std::string& path) {
 }
 
 }  // namespace tessel::io::native
+
+namespace tessel::io {
+
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::system_category() && error.value() == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace tessel::io

@@ -114,6 +114,10 @@ typedef enum PlumeStatus {
 #define PLUME_METHOD_SET_WAKE_LOCK "setWakeLock"
 // args: one byte of PlumeOrientation bits; reply: empty. Recorded: desktop windows do not rotate.
 #define PLUME_METHOD_SET_ORIENTATIONS "setPreferredOrientations"
+// args: none; reply: one byte, 1 when the window of another running instance of this program was
+// found and asked to the front (a top-level window of the class this program's window has), 0
+// when there is none or the platform leaves that to its window manager.
+#define PLUME_METHOD_SHOW_OTHER_INSTANCE "showOtherInstance"
 
 typedef enum PlumeOrientation {
   PLUME_ORIENTATION_PORTRAIT_UP = 1u << 0,
