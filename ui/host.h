@@ -11,11 +11,12 @@
 // toolkit posts nothing and the loop sleeps. The first frame after a quiet spell is produced at
 // once, so input answers without delay; later ones follow no sooner than host.frameInterval()
 // after the one before, built from the newest state, so a burst of changes (an import
-// rebuilding a list after every file) costs one frame per interval, not one per change. A frame
-// that took longer than half the interval to build and present (a slow raster) pushes the next
-// one back to twice its cost, so drawing never takes more than half the UI thread. Each
-// frame is one complete DisplayList of the whole window in logical pixels, handed to present(),
-// which shows it without pacing it again.
+// rebuilding a list after every file) costs one frame per interval, not one per change. Frames
+// that take longer than half the interval to build and present (a slow raster) push the next
+// one back to twice their cost, so drawing never takes more than half the UI thread; a single
+// costly frame (the first of a start, paying for fonts) holds back nothing. Each frame is one
+// complete DisplayList of the whole window in logical pixels, handed to present(), which shows
+// it without pacing it again.
 //
 // Time: the toolkit reads the clock through host.loop().now() and waits with the loop's timers,
 // so a loop with a manual time source makes animations, hover delays and long-presses exact.

@@ -35,8 +35,9 @@ Finder byKey(Key key) {
   return [key = std::move(key)](const Node& n) { return n.widget().key() == key; };
 }
 
-Harness::Harness(Widget root, Size window, float scale)
+Harness::Harness(Widget root, Size window, float scale, Duration presentCost)
     : now_(async::EventLoop::Clock::now()),
+      presentCost_(presentCost),
       loop_(std::make_unique<async::EventLoop>([this] { return now_; })),
       metrics_{window, scale} {
   view_ = runApp(*this, std::move(root));

@@ -76,7 +76,8 @@ class Harness : public Host {
  public:
   using Duration = async::EventLoop::Duration;
 
-  explicit Harness(Widget root, Size window = {800, 600}, float scale = 1);
+  // `presentCost` as setPresentCost, from the first frame on.
+  explicit Harness(Widget root, Size window = {800, 600}, float scale = 1, Duration presentCost = {});
   ~Harness() override;
 
   // Host.
