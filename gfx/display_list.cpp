@@ -1,5 +1,6 @@
 #include "gfx/display_list.h"
 
+#include <cmath>
 #include <type_traits>
 
 namespace gfx {
@@ -125,7 +126,37 @@ struct Reader {
   }
 };
 
+Rect normalized(Rect r) {
+  if (r.width < 0) r.x += r.width, r.width = -r.width;
+  if (r.height < 0) r.y += r.height, r.height = -r.height;
+  return r;
+}
+
+struct Area {
+  Rect textLines;
+
+  Rect operator()(const op::Save&) const { return {}; }
+  Rect operator()(const op::Restore&) const { return {}; }
+  Rect operator()(const op::Transform&) const { return {}; }
+  Rect operator()(const op::Clip&) const { return {}; }
+  Rect operator()(const op::Fill& f) const { return normalized(f.rect); }
+  Rect operator()(const op::Stroke& s) const { return normalized(s.rect).inflated(std::abs(s.width) / 2); }
+  Rect operator()(const op::Circle& c) const {
+    const float r = std::abs(c.radius);
+    return {c.center.x - r, c.center.y - r, 2 * r, 2 * r};
+  }
+  Rect operator()(const op::Shadow& s) const {
+    return s.elevation > 0 ? normalized(s.rect).inflated(1.2f * s.elevation) : Rect{};
+  }
+  Rect operator()(const op::Gradient& g) const { return normalized(g.rect); }
+  Rect operator()(const op::Text& t) const {
+    return textLines.translated(t.origin).inflated(std::abs(t.block.font.size) / 2);
+  }
+};
+
 }  // namespace
+
+Rect paintedArea(const DisplayOp& op, const Rect& textLines) { return std::visit(Area{textLines}, op); }
 
 void DisplayList::add(const DisplayOp& op) {
   ByteWriter out(bytes_);

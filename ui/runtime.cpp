@@ -64,6 +64,7 @@ void Runtime::handle(const InputEvent& event) {
           requestFrame();
         } else if constexpr (std::is_same_v<E, ResizeEvent>) {
           metrics_ = e.metrics;
+          damage_.reset();
           // Whatever reads the window size rebuilds; states survive.
           std::function<void(Node&)> mark = [&](Node& n) {
             if (auto* c = dynamic_cast<ComponentNode*>(&n)) c->markNeedsBuild();
@@ -199,7 +200,7 @@ void Runtime::drawFrame() {
   onTop_.clear();
   ++framesDrawn_;
   inFrame_ = false;
-  host_.present(std::move(list));
+  host_.present(list, damage_.next(list, metrics_, shaper()));
   earlierFrameCost_ = std::exchange(frameCost_, loop().now() - frameTime_);
 
   if (!dirty_.empty()) {

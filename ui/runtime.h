@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/component.h"
+#include "ui/frame_damage.h"
 #include "ui/host.h"
 
 namespace ui {
@@ -104,6 +105,7 @@ class Runtime : public View {
   // the host rasterises it), and the frame before it (zero until there was one).
   Duration frameCost_{};
   Duration earlierFrameCost_{};
+  FrameDamage damage_;
   std::size_t framesDrawn_ = 0;
   std::set<std::pair<int, ComponentNode*>> dirty_;
   std::set<Node*> animating_;

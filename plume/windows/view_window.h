@@ -12,11 +12,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "plume/app_abi.h"
-#include "plume/core/frame_mailbox.h"
+#include "gfx/raster.h"
 #include "plume/windows/win32_input.h"
 
 namespace plume::windows {
@@ -52,8 +51,11 @@ class ViewWindow {
   // A turn at `deadline` (none for TimePoint::max()).
   void scheduleTurn(std::chrono::steady_clock::time_point deadline);
 
-  // Shows `frame` now and keeps it for repainting; gives back the frame it replaces.
-  std::optional<Frame> show(Frame frame);
+  // The newest frame, whole, as the window shows it and repaints it; the view controller brings
+  // it up to date.
+  gfx::Image& screen() { return screen_; }
+  // Shows the part of screen() that changed, now: only that is painted.
+  void show(const gfx::PixelRegion& changed);
 
   // The window's DPI changed (the host's window moved to another monitor): a resize event at the
   // new scale follows.
@@ -87,7 +89,7 @@ class ViewWindow {
   bool trackingLeave_ = false;
   bool timerSet_ = false;
   std::atomic<bool> wakePending_{false};
-  std::optional<Frame> shown_;
+  gfx::Image screen_;
   bool shownPainted_ = true;
 };
 
