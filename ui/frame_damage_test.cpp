@@ -31,19 +31,34 @@ const WindowMetrics kWindow{{400, 300}, 1};
 
 using Painter = std::function<void(DisplayList&)>;
 
-// Two rows of a list, a floating button with its shadow, a text: a small frame to change.
-void base(DisplayList& list) {
+// Two rows of a list under its clip, and a floating button with its shadow: a small frame to
+// change, in the ways a Look says.
+struct Look {
+  float listHeight = 244;
+  float sweep = -1;  // the first row's text sweeps, this far, when not negative
+  bool button = true;
+};
+
+void paint(DisplayList& list, const Look& look) {
   list.fill({0, 0, 400, 56}, colors::blue);
   list.save();
-  list.clip({0, 56, 400, 244});
+  list.clip({0, 56, 400, look.listHeight});
   list.fill({0, 60, 400, 40}, colors::white);
-  list.add(op::Text{.origin = {16, 70}, .block = {.text = "first"}, .colors = {colors::black87}});
+  if (look.sweep < 0) {
+    list.add(op::Text{.origin = {16, 70}, .block = {.text = "first"}, .colors = {colors::black87}});
+  } else {
+    list.add(op::Text{.origin = {16, 70}, .block = {.text = "first"}, .colors = {colors::red, colors::black87},
+                      .sweep = true, .progress = look.sweep});
+  }
   list.fill({0, 100, 400, 40}, colors::white);
   list.add(op::Text{.origin = {16, 110}, .block = {.text = "second"}, .colors = {colors::black87}});
   list.restore();
+  if (!look.button) return;
   list.add(op::Shadow{{330, 230, 56, 56}, 28, 6});
   list.add(op::Circle{{358, 258}, 28, colors::teal});
 }
+
+void base(DisplayList& list) { paint(list, {}); }
 
 Damage damageBetween(const Painter& before, const Painter& after, WindowMetrics metrics = kWindow) {
   BoxShaper shaper;
@@ -78,46 +93,14 @@ TEST(FrameDamageTest, TheRegionIsWhatTheChangedOperationsTouch) {
        },
        {{0, 99, 400, 42}}},
       {"a text's sweep step, a text's box and half its font size around it",
-       [](DisplayList& l) {
-         l.fill({0, 0, 400, 56}, colors::blue);
-         l.save();
-         l.clip({0, 56, 400, 244});
-         l.fill({0, 60, 400, 40}, colors::white);
-         l.add(op::Text{.origin = {16, 70}, .block = {.text = "first"}, .colors = {colors::red, colors::black87},
-                        .sweep = true, .progress = 0.5f});
-         l.fill({0, 100, 400, 40}, colors::white);
-         l.add(op::Text{.origin = {16, 110}, .block = {.text = "second"}, .colors = {colors::black87}});
-         l.restore();
-         l.add(op::Shadow{{330, 230, 56, 56}, 28, 6});
-         l.add(op::Circle{{358, 258}, 28, colors::teal});
-       },
+       [](DisplayList& l) { paint(l, {.sweep = 0.5f}); },
        {{8, 62, 66, 36}}},
       {"a floating button gone: its shadow's reach",
-       [](DisplayList& l) {
-         l.fill({0, 0, 400, 56}, colors::blue);
-         l.save();
-         l.clip({0, 56, 400, 244});
-         l.fill({0, 60, 400, 40}, colors::white);
-         l.add(op::Text{.origin = {16, 70}, .block = {.text = "first"}, .colors = {colors::black87}});
-         l.fill({0, 100, 400, 40}, colors::white);
-         l.add(op::Text{.origin = {16, 110}, .block = {.text = "second"}, .colors = {colors::black87}});
-         l.restore();
-       },
+       [](DisplayList& l) { paint(l, {.button = false}); },
        {{321, 221, 74, 74}}},
+      // Everything inside the clip; the second row was cut by the new clip, and its text too.
       {"the same drawing under another clip",
-       [](DisplayList& l) {
-         l.fill({0, 0, 400, 56}, colors::blue);
-         l.save();
-         l.clip({0, 56, 400, 80});
-         l.fill({0, 60, 400, 40}, colors::white);
-         l.add(op::Text{.origin = {16, 70}, .block = {.text = "first"}, .colors = {colors::black87}});
-         l.fill({0, 100, 400, 40}, colors::white);
-         l.add(op::Text{.origin = {16, 110}, .block = {.text = "second"}, .colors = {colors::black87}});
-         l.restore();
-         l.add(op::Shadow{{330, 230, 56, 56}, 28, 6});
-         l.add(op::Circle{{358, 258}, 28, colors::teal});
-       },
-       // Everything inside the clip; the second row was cut by the new clip, and its text too.
+       [](DisplayList& l) { paint(l, {.listHeight = 80}); },
        {{0, 59, 400, 82}}},
       {"a centred line: its own width, not its block's",
        [](DisplayList& l) {
