@@ -8,7 +8,14 @@
 #   Defines the target plume_fonts, which copies the fonts into PLUME_FONTS_DIR. Targets that
 #   draw or measure text depend on plume_fonts. Called once per build, by the raster of the
 #   platform built for.
+#
+# plume_install_font_links(DESTINATION)
+#   Installs, instead of copies, links named as the copies are that lead to the same font files
+#   where their packages put them (PLUME_FONT_PACKAGES, which an installation that uses the links
+#   must depend on). For the Linux package, whose system has those packages anyway.
 
+# The files, and the Debian packages that install them; the build copies the very files that the
+# Linux package links to, so what the tests draw with is what users see.
 set(PLUME_FONT_SOURCES
   /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf
   /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf
@@ -16,6 +23,7 @@ set(PLUME_FONT_SOURCES
   /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
   /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc
 )
+set(PLUME_FONT_PACKAGES fonts-roboto-unhinted fonts-material-design-icons-iconfont fonts-noto-cjk)
 
 set(PLUME_FONTS_DIR ${CMAKE_BINARY_DIR}/bin/data/plume_assets/fonts)
 
@@ -31,4 +39,18 @@ function(plume_bundle_fonts)
     list(APPEND copies ${PLUME_FONTS_DIR}/${name})
   endforeach()
   add_custom_target(plume_fonts ALL DEPENDS ${copies})
+endfunction()
+
+function(plume_install_font_links destination)
+  foreach(font IN LISTS PLUME_FONT_SOURCES)
+    get_filename_component(name ${font} NAME)
+    # Relative, worked out against the prefix actually installed to: Debian wants links within
+    # /usr relative, and an installation under another prefix still finds the system's fonts.
+    install(CODE "
+      set(folder \"\${CMAKE_INSTALL_PREFIX}/${destination}\")
+      file(RELATIVE_PATH target \"\${folder}\" \"${font}\")
+      file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
+      message(STATUS \"Installing: \$ENV{DESTDIR}\${folder}/${name} -> \${target}\")
+      file(CREATE_LINK \"\${target}\" \"\$ENV{DESTDIR}\${folder}/${name}\" SYMBOLIC)")
+  endforeach()
 endfunction()

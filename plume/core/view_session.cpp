@@ -6,6 +6,7 @@
 
 #include "gfx/shaping_messages.h"
 #include "plume/core/diagnostics.h"
+#include "plume/core/draw_frame.h"
 
 namespace plume {
 
@@ -150,6 +151,7 @@ double ViewSession::waitForFirstFrame(std::chrono::milliseconds timeout) {
 }
 
 void ViewSession::present(std::span<const std::uint8_t> displayList, const gfx::Damage& damage) {
+  const Clock::time_point begun = Clock::now();
   reloadFontsIfChanged();
   Metrics metrics;
   {
@@ -160,15 +162,21 @@ void ViewSession::present(std::span<const std::uint8_t> displayList, const gfx::
   if (metrics.pixelWidth <= 0 || metrics.pixelHeight <= 0) return;
   // The first frame waits for the raster's preparation (usually long done by now).
   if (rasterPrepared_.valid()) rasterPrepared_.get();
+  bool wake = false;
   try {
-    if (canvas_.draw(*raster_, displayList, damage, metrics.pixelWidth, metrics.pixelHeight,
-                     static_cast<float>(metrics.scale), kBackground)) {
-      window_.wake();
-    }
+    // A draw drawn again after a lost device is whole: the canvas no longer trusts its pixels.
+    drawFrame([&] {
+      wake = canvas_.draw(*raster_, displayList, damage, metrics.pixelWidth, metrics.pixelHeight,
+                          static_cast<float>(metrics.scale), kBackground);
+    });
   } catch (const std::exception& error) {
     // A frame that cannot be drawn is dropped; the window keeps the previous one.
     diagnostic(std::string("plume: frame dropped: ") + error.what());
+    return;
   }
+  // Before the frame's wake, so that the turn it brings knows frames are due.
+  window_.framePresented(Clock::now() - begun);
+  if (wake) window_.wake();
 }
 
 std::vector<std::uint8_t> ViewSession::shape(std::span<const std::uint8_t> request) {

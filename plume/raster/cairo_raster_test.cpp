@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gfx/display_list.h"
@@ -101,6 +102,44 @@ TEST(CairoRasterTest, PngRoundTripsAndMissingFontsFail) {
 
 TEST(CairoRasterTest, ARegionIsDrawnAsTheWholeFrameWouldBeAndNothingElse) {
   lirra::testing::expectRegionsDrawLikeWholeFrames(raster());
+}
+
+// The Linux package ships no font files: its fonts folder holds links into the font packages it
+// depends on. The same files reached through links must give the same glyphs as the copies.
+TEST(CairoRasterTest, FontsReachedThroughLinksDrawAsTheCopiesDo) {
+  namespace fs = std::filesystem;
+  // In the build tree rather than a fresh temporary folder: the font scan's cache is kept per
+  // folder path, and a new path each run would leave another cache file behind every time.
+  const fs::path links = PLUME_FONT_LINKS_DIR;
+  fs::remove_all(links);
+  fs::create_directories(links);
+  int linked = 0;
+  for (const auto& font : fs::directory_iterator(PLUME_FONTS_DIR)) {
+    fs::create_symlink(fs::relative(font.path(), links), links / font.path().filename());
+    ++linked;
+  }
+  ASSERT_GE(linked, 3);
+
+  gfx::DisplayList list;
+  list.add(Text{.origin = {4, 4}, .block = {.text = "Crème brûlée [ˈθjelo]", .font = {.size = 24}},
+                .colors = {gfx::colors::black}});
+  list.add(Text{.origin = {4, 40}, .block = {.text = "你好世界", .font = {.size = 24, .weight = 700}},
+                .colors = {gfx::colors::black}});
+  list.add(Text{.origin = {4, 76}, .block = {.text = "\xee\xa1\x93", .font = {.family = gfx::FontFamily::Icons, .size = 24}},
+                .colors = {gfx::colors::black}});
+  Image throughLinks = CairoRaster(links).drawImage(list.bytes(), 2, 640, 220, gfx::colors::white);
+  Image fromCopies = raster().drawImage(list.bytes(), 2, 640, 220, gfx::colors::white);
+  fs::remove_all(links);
+
+  EXPECT_EQ(throughLinks.pixels, fromCopies.pixels);
+  // Equal blank images would prove nothing: each of the three lines (36 logical pixels apart)
+  // must have drawn something.
+  for (int line = 0; line < 3; ++line) {
+    const auto from = fromCopies.pixels.begin() + (4 + 36 * line) * 2 * fromCopies.width;
+    const auto inked = std::count_if(from, from + 64 * fromCopies.width,
+                                     [](std::uint32_t px) { return px != 0xFFFFFFFFu; });
+    EXPECT_GT(inked, 100) << "line " << line;
+  }
 }
 
 }  // namespace

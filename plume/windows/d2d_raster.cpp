@@ -564,7 +564,8 @@ struct D2DRaster::Impl {
           painter.finish();
         } catch (...) {
         }
-        t->EndDraw();
+        // A device lost under the draw fails every later draw on this target too.
+        if (t->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) releaseTarget();
         throw;
       }
       hr = t->EndDraw();

@@ -7,10 +7,12 @@
 // deadline). Frames: the session rasterises the application's display lists on the UI thread
 // with Direct2D, over the frame before where they changed, into its mailbox and wakes the
 // platform thread, which brings the view window's copy of the screen up to date and shows only
-// what changed, with GDI. An unchanged window costs nothing: no timer runs without a deadline.
+// what changed, with GDI. An unchanged window costs nothing: no timer runs without a deadline,
+// and the system's tick is made fine only while frames come (turn_timer.h).
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -37,6 +39,7 @@ struct PlumeViewController final : plume::ViewSession::Window, plume::windows::V
   void wake() override;
   void requestClose() override;
   void setTitle(const std::string& title) override;
+  void framePresented(std::chrono::steady_clock::duration cost) override;
 
   // ViewWindow::Delegate.
   void input(const PlumeInputEvent& event) override;

@@ -106,7 +106,9 @@ void WaveOutPlayer::halt() {
 void WaveOutPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& path) {
   Pcm pcm;
   try {
-    pcm = decodeMp3(*clip);
+    pcm = decoder_.decode(*clip);
+  } catch (const SoundUnavailable&) {
+    throw;
   } catch (const std::runtime_error& error) {
     throw std::runtime_error("cannot decode " + path + ": " + error.what());
   }

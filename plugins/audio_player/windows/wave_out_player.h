@@ -1,6 +1,7 @@
 #pragma once
-// One clip at a time on Windows: Media Foundation decodes the whole clip to PCM when it is set,
-// and waveOut plays it as one buffer, from its start on every resume after a stop or an end.
+// One clip at a time on Windows: Media Foundation decodes the whole clip to PCM when it is set
+// (started at the first clip, so that the player can be made where it is missing), and waveOut
+// plays it as one buffer, from its start on every resume after a stop or an end.
 //
 // The device returns the buffer both when the clip has played and when waveOutReset cuts it
 // short; the player clears its "playing to the end" mark under its lock before it resets, so the
@@ -50,7 +51,7 @@ class WaveOutPlayer final : public PlatformPlayer {
   void watch();
 
   Completed completed_;
-  MediaFoundation mediaFoundation_;
+  Mp3Decoder decoder_;
   // Signalled by the device when it opens, closes and returns a buffer; and to end watch().
   HANDLE deviceEvent_;
   HANDLE quit_;
