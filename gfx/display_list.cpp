@@ -1,5 +1,6 @@
 #include "gfx/display_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -157,6 +158,15 @@ struct Area {
 }  // namespace
 
 Rect paintedArea(const DisplayOp& op, const Rect& textLines) { return std::visit(Area{textLines}, op); }
+
+Rect transformedBounds(const op::Transform& m, const Rect& r) {
+  float left = kInfinity, top = kInfinity, right = -kInfinity, bottom = -kInfinity;
+  for (const Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    const float x = m.xx * p.x + m.xy * p.y + m.x0, y = m.yx * p.x + m.yy * p.y + m.y0;
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  return {left, top, right - left, bottom - top};
+}
 
 void DisplayList::add(const DisplayOp& op) {
   ByteWriter out(bytes_);

@@ -159,4 +159,7 @@ class DisplayListReader {
 // empty rectangle.
 Rect paintedArea(const DisplayOp& op, const Rect& textLines = {});
 
+// The bounds of `r` under the affine transform `m`.
+Rect transformedBounds(const op::Transform& m, const Rect& r);
+
 }  // namespace gfx

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gfx/color.h"
+#include "gfx/display_list.h"
 #include "gfx/region.h"
 #include "gfx/text_shaper.h"
 
@@ -70,5 +71,12 @@ class Raster {
   Image drawImage(std::span<const std::uint8_t> displayList, float scale, int width, int height,
                   Color background = colors::transparent);
 };
+
+// Whether drawing `op`, under `toDevice` (its coordinates to device pixels), changes no pixel of
+// `target` (device pixels): it lies wholly outside. A raster skips such an operation, which
+// would cost it nearly as much where it draws nothing as where it draws (a region's rectangle
+// leaves most of a frame's operations outside). Save, Restore, Transform and Clip are never
+// skipped: they change the state what follows is drawn in. `shaper` places texts.
+bool missesTarget(const DisplayOp& op, const op::Transform& toDevice, const Rect& target, TextShaper& shaper);
 
 }  // namespace gfx

@@ -54,22 +54,17 @@ FrameDamage::Frame FrameDamage::record(const DisplayList& list, const WindowMetr
       next.chainOffset = chainOffset;
       next.chainLength += end - begin;
       if (const auto* t = std::get_if<op::Transform>(&op)) {
-        const State& s = frame.states[current];
-        next.xx = s.xx * t->xx + s.xy * t->yx;
-        next.yx = s.yx * t->xx + s.yy * t->yx;
-        next.xy = s.xx * t->xy + s.xy * t->yy;
-        next.yy = s.yx * t->xy + s.yy * t->yy;
-        next.x0 = s.xx * t->x0 + s.xy * t->y0 + s.x0;
-        next.y0 = s.yx * t->x0 + s.yy * t->y0 + s.y0;
+        const op::Transform& m = frame.states[current].transform;
+        next.transform = op::Transform{.xx = m.xx * t->xx + m.xy * t->yx,
+                                       .yx = m.yx * t->xx + m.yy * t->yx,
+                                       .xy = m.xx * t->xy + m.xy * t->yy,
+                                       .yy = m.yx * t->xy + m.yy * t->yy,
+                                       .x0 = m.xx * t->x0 + m.xy * t->y0 + m.x0,
+                                       .y0 = m.yx * t->x0 + m.yy * t->y0 + m.y0};
       } else {
-        const Rect r = std::get<op::Clip>(op).rect;
-        float left = kInfinity, top = kInfinity, right = -kInfinity, bottom = -kInfinity;
-        for (const Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
-          const float x = next.xx * p.x + next.xy * p.y + next.x0, y = next.yx * p.x + next.yy * p.y + next.y0;
-          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-        next.left = std::max(next.left, left), next.top = std::max(next.top, top);
-        next.right = std::min(next.right, right), next.bottom = std::min(next.bottom, bottom);
+        const Rect b = gfx::transformedBounds(next.transform, std::get<op::Clip>(op).rect);
+        next.left = std::max(next.left, b.x), next.top = std::max(next.top, b.y);
+        next.right = std::min(next.right, b.right()), next.bottom = std::min(next.bottom, b.bottom());
       }
       frame.states.push_back(next);
       current = static_cast<std::uint32_t>(frame.states.size() - 1);
@@ -98,29 +93,15 @@ gfx::PixelRect FrameDamage::area(const Frame& frame, const Op& op, TextShaper& s
                               deviceExtent(frame.metrics.size.height, scale)};
   gfx::DisplayListReader reader(std::span(frame.bytes).subspan(op.offset, op.length));
   const DisplayOp drawn = reader.next();
-  Rect lines;
-  if (const auto* text = std::get_if<op::Text>(&drawn)) {
-    // The lines rather than the block: a centred line in a block as wide as the window covers
-    // only its own width.
-    const TextMetrics metrics = shaper.measure(text->block);
-    float left = kInfinity, top = kInfinity, right = -kInfinity, bottom = -kInfinity;
-    for (const LineMetrics& line : metrics.lines) {
-      left = std::min(left, line.left), top = std::min(top, line.top);
-      right = std::max(right, line.left + line.width), bottom = std::max(bottom, line.top + line.height);
-    }
-    lines = metrics.lines.empty() ? Rect{0, 0, metrics.size.width, metrics.size.height}
-                                  : Rect{left, top, right - left, bottom - top};
-  }
-  const Rect r = gfx::paintedArea(drawn, lines);
+  // The lines rather than the block: a centred line in a block as wide as the window covers
+  // only its own width.
+  const auto* text = std::get_if<op::Text>(&drawn);
+  const Rect r = gfx::paintedArea(drawn, text != nullptr ? shaper.measure(text->block).linesBox() : Rect{});
   if (!(r.width > 0) || !(r.height > 0)) return {};
   const State& s = frame.states[op.state];
-  float left = kInfinity, top = kInfinity, right = -kInfinity, bottom = -kInfinity;
-  for (const Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
-    const float x = s.xx * p.x + s.xy * p.y + s.x0, y = s.yx * p.x + s.yy * p.y + s.y0;
-    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-  }
-  left = std::max(left, s.left), top = std::max(top, s.top);
-  right = std::min(right, s.right), bottom = std::min(bottom, s.bottom);
+  const Rect b = gfx::transformedBounds(s.transform, r);
+  const float left = std::max(b.x, s.left), top = std::max(b.y, s.top);
+  const float right = std::min(b.right(), s.right), bottom = std::min(b.bottom(), s.bottom);
   if (std::isnan(left) || std::isnan(top) || std::isnan(right) || std::isnan(bottom)) return window;
   if (!(right > left) || !(bottom > top)) return {};
   // One device pixel more on every side: a raster's antialiasing may blend into the pixel beyond

@@ -53,8 +53,8 @@ class FrameDamage {
     // state.
     std::uint32_t chainOffset = 0;
     std::uint32_t chainLength = 0;
-    // List coordinates to window coordinates: x' = xx x + xy y + x0, y' = yx x + yy y + y0.
-    float xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
+    // List coordinates to window coordinates.
+    op::Transform transform;
     // The clips' bounds in window coordinates.
     float left = -kInfinity, top = -kInfinity, right = kInfinity, bottom = kInfinity;
   };

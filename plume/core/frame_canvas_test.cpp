@@ -147,6 +147,21 @@ TEST(FrameCanvasTest, FramesNotYetShownAddTheirChanges) {
   gfx::Image fresh;
   EXPECT_EQ(path.mailbox.take(fresh).rects(), (std::vector<PixelRect>{{0, 0, 40, 30}}));
   EXPECT_EQ(fresh.pixels, path.screen.pixels);
+
+  // A window that keeps its pixels itself is handed the frame and what changed, once; or all of
+  // it when it asks (its surface is new).
+  auto showTaken = [&](bool whole) {
+    std::vector<PixelRect> rects;
+    path.mailbox.take(whole, [&](const gfx::Image& frame, const PixelRegion& changed) {
+      EXPECT_EQ(frame.at(5, 5), kRed);
+      rects = changed.rects();
+    });
+    return rects;
+  };
+  path.draw(kRed, damageOf({{5, 5, 2, 2}}));
+  EXPECT_EQ(showTaken(false), (std::vector<PixelRect>{{5, 5, 2, 2}}));
+  EXPECT_TRUE(showTaken(false).empty());
+  EXPECT_EQ(showTaken(true), (std::vector<PixelRect>{{0, 0, 40, 30}}));
 }
 
 }  // namespace

@@ -39,4 +39,14 @@ gfx::PixelRegion FrameMailbox::take(gfx::Image& screen) {
   return taken;
 }
 
+gfx::PixelRegion FrameMailbox::take(
+    bool whole, const std::function<void(const gfx::Image& frame, const gfx::PixelRegion& changed)>& show) {
+  std::lock_guard lock(mutex_);
+  if (frame_.pixels.empty() || (changed_.empty() && !whole)) return {};
+  gfx::PixelRegion taken = whole ? gfx::PixelRegion({0, 0, frame_.width, frame_.height}) : std::move(changed_);
+  changed_.clear();
+  show(frame_, taken);
+  return taken;
+}
+
 }  // namespace plume

@@ -6,6 +6,7 @@
 // none of what changed is lost. Copies go by region, so a frame that changed a little costs a
 // little here too.
 
+#include <functional>
 #include <mutex>
 
 #include "gfx/raster.h"
@@ -21,8 +22,14 @@ class FrameMailbox {
 
   // Platform thread: brings `screen` up to the newest frame, copying what changed since the last
   // take (everything when `screen` is of another size), and returns the region it brought:
-  // empty when nothing changed.
+  // empty when nothing changed. For a window that repaints from its own copy.
   gfx::PixelRegion take(gfx::Image& screen);
+
+  // Platform thread: hands `show` the newest frame and what changed in it since the last take
+  // (all of it with `whole`), under the mailbox's lock, unless nothing changed and `whole` is
+  // not asked for. For a window that keeps the shown pixels itself (a window surface) and copies
+  // what changed straight from the frame, once. Returns the region shown.
+  gfx::PixelRegion take(bool whole, const std::function<void(const gfx::Image& frame, const gfx::PixelRegion& changed)>& show);
 
  private:
   std::mutex mutex_;

@@ -146,27 +146,35 @@ bool PlumeViewController::handle(const SDL_Event& event) {
 }
 
 void PlumeViewController::showNewestFrame() {
-  gfx::PixelRegion changed = session.mailbox().take(screen_);
-  if (changed.empty() && !surfaceFresh_) return;
   SDL_Surface* target = SDL_GetWindowSurface(view.window);
-  if (target == nullptr || screen_.pixels.empty()) return;
-  if (std::exchange(surfaceFresh_, false)) changed = gfx::PixelRegion({0, 0, screen_.width, screen_.height});
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(screen_.pixels.data(), screen_.width, screen_.height, 32,
-                                                           screen_.width * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (source == nullptr) return;
-  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-  // Only what changed travels to the window: the rest of its surface holds the frames before.
+  if (target == nullptr) return;
   std::vector<SDL_Rect> rects;
-  for (const gfx::PixelRect& changedRect : changed.rects()) {
-    // A frame drawn before the window's last resize may reach past its surface.
-    const gfx::PixelRect r = changedRect.intersection({0, 0, target->w, target->h});
-    if (r.empty()) continue;
-    SDL_Rect rect{r.x, r.y, r.width, r.height};
-    SDL_Rect to = rect;
-    SDL_BlitSurface(source, &rect, target, &to);
-    rects.push_back(rect);
-  }
-  SDL_FreeSurface(source);
+  session.mailbox().take(surfaceFresh_, [&](const gfx::Image& frame, const gfx::PixelRegion& changed) {
+    // X11's window surface holds 32-bit XRGB; a frame's pixels are ARGB and opaque: the same
+    // bytes, so the blit copies rows rather than converting each pixel.
+    const SDL_PixelFormat& surface = *target->format;
+    const bool sameBytes = surface.BytesPerPixel == 4 && surface.Rmask == 0x00FF0000 && surface.Gmask == 0x0000FF00 &&
+                           surface.Bmask == 0x000000FF;
+    // SDL only reads a surface it blits from.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32, frame.width * 4,
+        sameBytes ? surface.format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    if (source == nullptr) return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    // Only what changed travels to the window: the rest of its surface holds the frames before.
+    for (const gfx::PixelRect& changedRect : changed.rects()) {
+      // A frame drawn before the window's last resize may reach past its surface.
+      const gfx::PixelRect r = changedRect.intersection({0, 0, target->w, target->h});
+      if (r.empty()) continue;
+      SDL_Rect rect{r.x, r.y, r.width, r.height};
+      SDL_Rect to = rect;
+      SDL_BlitSurface(source, &rect, target, &to);
+      rects.push_back(rect);
+    }
+    SDL_FreeSurface(source);
+  });
+  surfaceFresh_ = false;
+  if (rects.empty()) return;
   SDL_UpdateWindowSurfaceRects(view.window, rects.data(), static_cast<int>(rects.size()));
   session.frameShown();
 }

@@ -4,8 +4,8 @@
 //
 // Frames: the session rasterises the application's display lists on the UI thread with Cairo,
 // over the frame before where they changed, and leaves what changed in its mailbox; the platform
-// thread, woken through an SDL event, brings its copy of the screen up to date and copies only
-// the changed rectangles to the window surface and on to the window, in software. Nothing polls: the platform thread sleeps in SDL's
+// thread, woken through an SDL event, copies only the changed rectangles to the window surface
+// (which keeps the frames before) and on to the window, in software. Nothing polls: the platform thread sleeps in SDL's
 // wait (bounded by its own loop's next timer, woken by an SDL event when work is posted to it)
 // and the UI thread in its event loop.
 
@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "gfx/raster.h"
 #include "plume/core/engine.h"
 #include "plume/core/view_session.h"
 #include "plume/linux/sdl_services.h"
@@ -53,8 +52,6 @@ struct PlumeViewController final : plume::ViewSession::Window {
   int endLoop(int result);
 
   bool sdlStarted_ = false;
-  // The newest frame as the window shows it (platform thread).
-  gfx::Image screen_;
   // The window surface was made anew (a resize): it needs the whole frame.
   bool surfaceFresh_ = true;
   Uint32 wakeEvent_ = 0;

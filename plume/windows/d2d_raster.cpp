@@ -112,6 +112,15 @@ class Painter {
     check(root_->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), &solid_), "CreateSolidColorBrush");
   }
 
+  // Whether drawing `op` would change no pixel of the target it would be drawn on (see
+  // gfx::missesTarget).
+  bool misses(const gfx::DisplayOp& op) {
+    const D2D1::Matrix3x2F& m = frames_.back().transform;
+    const D2D1_RECT_F b = bounds();
+    return gfx::missesTarget(op, {.xx = m._11, .yx = m._12, .xy = m._21, .yy = m._22, .x0 = m._31, .y0 = m._32},
+                             {b.left, b.top, b.right - b.left, b.bottom - b.top}, shaper_);
+  }
+
   // Ends every clip and layer still open, leaving the root target as it was.
   void finish() {
     while (!frames_.empty()) {
@@ -557,7 +566,10 @@ struct D2DRaster::Impl {
       Painter painter(factory.Get(), t, shaper, scale, area, brushInTargetPixels);
       gfx::DisplayListReader reader(displayList);
       try {
-        while (!reader.atEnd()) std::visit(painter, reader.next());
+        while (!reader.atEnd()) {
+          const gfx::DisplayOp op = reader.next();
+          if (!painter.misses(op)) std::visit(painter, op);
+        }
         painter.finish();
       } catch (...) {
         try {
