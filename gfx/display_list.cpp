@@ -134,7 +134,7 @@ Rect normalized(Rect r) {
 }
 
 struct Area {
-  Rect textLines;
+  Rect textInk;
 
   Rect operator()(const op::Save&) const { return {}; }
   Rect operator()(const op::Restore&) const { return {}; }
@@ -150,14 +150,12 @@ struct Area {
     return s.elevation > 0 ? normalized(s.rect).inflated(1.2f * s.elevation) : Rect{};
   }
   Rect operator()(const op::Gradient& g) const { return normalized(g.rect); }
-  Rect operator()(const op::Text& t) const {
-    return textLines.translated(t.origin).inflated(std::abs(t.block.font.size) / 2);
-  }
+  Rect operator()(const op::Text& t) const { return textInk.translated(t.origin); }
 };
 
 }  // namespace
 
-Rect paintedArea(const DisplayOp& op, const Rect& textLines) { return std::visit(Area{textLines}, op); }
+Rect paintedArea(const DisplayOp& op, const Rect& textInk) { return std::visit(Area{textInk}, op); }
 
 Rect transformedBounds(const op::Transform& m, const Rect& r) {
   float left = kInfinity, top = kInfinity, right = -kInfinity, bottom = -kInfinity;

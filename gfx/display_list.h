@@ -153,11 +153,9 @@ class DisplayListReader {
 
 // Where an operation may change pixels, in the coordinates it is drawn in (before the transform
 // and the clips it is drawn under), for every raster that keeps to the drawing model above. A
-// text needs the box of its laid-out lines relative to its origin (the union of the lines of
-// TextShaper::measure), which the list does not hold; glyphs may reach past that box by up to
-// half the font's size. Save, Restore, Transform and Clip change no pixel by themselves: an
-// empty rectangle.
-Rect paintedArea(const DisplayOp& op, const Rect& textLines = {});
+// text needs its ink box (TextMetrics::ink of its block), which the list does not hold. Save,
+// Restore, Transform and Clip change no pixel by themselves: an empty rectangle.
+Rect paintedArea(const DisplayOp& op, const Rect& textInk = {});
 
 // The bounds of `r` under the affine transform `m`.
 Rect transformedBounds(const op::Transform& m, const Rect& r);

@@ -18,7 +18,7 @@ bool missesTarget(const DisplayOp& op, const op::Transform& toDevice, const Rect
     return false;
   }
   const auto* text = std::get_if<op::Text>(&op);
-  const Rect area = paintedArea(op, text != nullptr ? shaper.measure(text->block).linesBox() : Rect{});
+  const Rect area = paintedArea(op, text != nullptr ? shaper.measure(text->block).ink : Rect{});
   if (!(area.width > 0) || !(area.height > 0)) return true;
   // A pixel of margin: antialiasing may reach into the pixel beyond an edge on a pixel boundary.
   return !transformedBounds(toDevice, area).inflated(1).intersects(target);

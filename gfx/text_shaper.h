@@ -6,7 +6,6 @@
 // The shaper is used on the UI thread only, synchronously (a call never waits for I/O once the
 // fonts are loaded).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,19 +32,12 @@ struct TextMetrics {
               // aligned other than Start), height of all lines
   std::vector<LineMetrics> lines;  // at least one, also for an empty text
   bool truncated = false;          // maxLines cut the text
+  // Where the glyphs' ink may lie inside the block: what a raster may change when it draws the
+  // block (antialiasing may reach a pixel further). Not the lines: glyphs reach above, below
+  // and beside them, and a centred line covers little of a wide block.
+  Rect ink;
 
   float firstBaseline() const { return lines.empty() ? 0 : lines.front().baseline; }
-  // The box of the lines (their union; the block's size when there are none).
-  Rect linesBox() const {
-    if (lines.empty()) return {0, 0, size.width, size.height};
-    float left = lines.front().left, top = lines.front().top;
-    float right = left + lines.front().width, bottom = top + lines.front().height;
-    for (const LineMetrics& line : lines) {
-      left = std::min(left, line.left), top = std::min(top, line.top);
-      right = std::max(right, line.left + line.width), bottom = std::max(bottom, line.top + line.height);
-    }
-    return {left, top, right - left, bottom - top};
-  }
 };
 
 struct Caret {

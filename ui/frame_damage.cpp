@@ -93,10 +93,8 @@ gfx::PixelRect FrameDamage::area(const Frame& frame, const Op& op, TextShaper& s
                               deviceExtent(frame.metrics.size.height, scale)};
   gfx::DisplayListReader reader(std::span(frame.bytes).subspan(op.offset, op.length));
   const DisplayOp drawn = reader.next();
-  // The lines rather than the block: a centred line in a block as wide as the window covers
-  // only its own width.
   const auto* text = std::get_if<op::Text>(&drawn);
-  const Rect r = gfx::paintedArea(drawn, text != nullptr ? shaper.measure(text->block).linesBox() : Rect{});
+  const Rect r = gfx::paintedArea(drawn, text != nullptr ? shaper.measure(text->block).ink : Rect{});
   if (!(r.width > 0) || !(r.height > 0)) return {};
   const State& s = frame.states[op.state];
   const Rect b = gfx::transformedBounds(s.transform, r);

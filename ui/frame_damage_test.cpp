@@ -9,8 +9,9 @@
 namespace ui {
 namespace {
 
-// Every character 10 x 20 logical pixels, one line: texts take a known place without fonts. A
-// centred text fills its block's width and stands in its middle.
+// Every character 10 x 20 logical pixels, one line: texts take a known place without fonts. Their
+// ink starts 2 pixels below the line's top and reaches 2 below its bottom. A centred text fills
+// its block's width and stands in its middle.
 class BoxShaper final : public TextShaper {
  public:
   TextMetrics measure(const TextBlock& block) override {
@@ -19,7 +20,8 @@ class BoxShaper final : public TextShaper {
     const bool centred = block.align == TextAlign::Center && block.maxWidth > 0;
     const float left = centred ? (block.maxWidth - width) / 2 : 0;
     return TextMetrics{.size = {centred ? block.maxWidth : width, 20},
-                       .lines = {LineMetrics{0, block.text.size(), left, 0, width, 20, 16}}};
+                       .lines = {LineMetrics{0, block.text.size(), left, 0, width, 20, 16}},
+                       .ink = {left, 2, width, 20}};
   }
   Caret caret(const TextBlock&, std::size_t) override { return {}; }
   std::size_t hitIndex(const TextBlock&, Point) override { return 0; }
@@ -92,9 +94,9 @@ TEST(FrameDamageTest, TheRegionIsWhatTheChangedOperationsTouch) {
          l.restore();
        },
        {{0, 99, 400, 42}}},
-      {"a text's sweep step, a text's box and half its font size around it",
+      {"a text's sweep step: the text's ink",
        [](DisplayList& l) { paint(l, {.sweep = 0.5f}); },
-       {{8, 62, 66, 36}}},
+       {{15, 71, 52, 22}}},
       {"a floating button gone: its shadow's reach",
        [](DisplayList& l) { paint(l, {.button = false}); },
        {{321, 221, 74, 74}}},
@@ -102,13 +104,13 @@ TEST(FrameDamageTest, TheRegionIsWhatTheChangedOperationsTouch) {
       {"the same drawing under another clip",
        [](DisplayList& l) { paint(l, {.listHeight = 80}); },
        {{0, 59, 400, 82}}},
-      {"a centred line: its own width, not its block's",
+      {"a centred line: its own ink, not its block",
        [](DisplayList& l) {
          base(l);
          l.add(op::Text{.origin = {0, 150}, .block = {.text = "Hola", .maxWidth = 400, .align = TextAlign::Center},
                         .colors = {colors::black87}});
        },
-       {{172, 142, 56, 36}}},
+       {{179, 151, 42, 22}}},
       {"a tooltip drawn on top of everything",
        [](DisplayList& l) {
          base(l);
