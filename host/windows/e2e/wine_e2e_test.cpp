@@ -241,6 +241,25 @@ TEST_F(LirraUnderWine, AMarkGivenRightBeforeTheSessionEndsIsKept) {
   EXPECT_EQ(marksIn(user().boxes()), 1u);
 }
 
+// A second start while the first runs (a double click twice): it says why, brings the first
+// window to the front and ends with 0 by itself, leaving the first one's files as they were.
+TEST_F(LirraUnderWine, ASecondStartBringsTheFirstWindowForwardAndEnds) {
+  auto first = user().startLirra();
+  ASSERT_FALSE(waitForList(*first).pixels.empty()) << first->process().output();
+  ASSERT_TRUE(waitForImport(user().boxes()));
+  const auto filesWhileOpen = user().boxes().identities();
+
+  auto second = user().startLirra();
+  EXPECT_EQ(second->exitCode(), 0) << second->process().output();
+  EXPECT_NE(second->process().output().find("Lirra is already open.\r\n"), std::string::npos) << second->process().output();
+  EXPECT_EQ(user().boxes().identities(), filesWhileOpen) << "the first instance's files must stay as they are";
+
+  ASSERT_FALSE(waitForList(*first).pixels.empty()) << first->process().output();
+  first->close();
+  EXPECT_EQ(first->exitCode(), 0) << first->process().output();
+  EXPECT_EQ(user().documentFiles(), kClosedBoxes);
+}
+
 // A Windows older than 10 (the prefix set to Windows 7) gets nothing installed and a program
 // that says why instead of a blank window. The message box is closed as a user closes it; what
 // it says is on standard error too.

@@ -79,11 +79,11 @@ void WaveOutPlayer::watch() {
 void WaveOutPlayer::openDevice(const WAVEFORMATEX& format) {
   if (device_ != nullptr && sameFormat(format_, format)) return;
   closeDevice();
-  if (waveOutGetNumDevs() == 0) throw std::runtime_error("cannot open the audio device: there is none");
+  if (waveOutGetNumDevs() == 0) throw SoundUnavailable("cannot open the audio device: there is none");
   HWAVEOUT device = nullptr;
   const MMRESULT opened = waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(deviceEvent_), 0,
                                       CALLBACK_EVENT);
-  if (opened != MMSYSERR_NOERROR) throw std::runtime_error(waveOutError("cannot open the audio device", opened));
+  if (opened != MMSYSERR_NOERROR) throw SoundUnavailable(waveOutError("cannot open the audio device", opened));
   device_ = device;
   format_ = format;
 }
@@ -131,15 +131,21 @@ void WaveOutPlayer::resume(std::uint64_t play) {
   if (playingToEnd_) return;
   // The clip played to its end before: its buffer goes to the device again, from the start.
   halt();
+  // A device let go of after a failure is opened again for the clip.
+  openDevice(formatOf(*clip_));
   header_ = WAVEHDR{};
   header_.lpData = reinterpret_cast<LPSTR>(clip_->samples.data());
   header_.dwBufferLength = static_cast<DWORD>(clip_->samples.size() * sizeof(std::int16_t));
   MMRESULT result = waveOutPrepareHeader(device_, &header_, sizeof header_);
-  if (result != MMSYSERR_NOERROR) throw std::runtime_error(waveOutError("cannot play", result));
-  result = waveOutWrite(device_, &header_, sizeof header_);
+  if (result == MMSYSERR_NOERROR) {
+    result = waveOutWrite(device_, &header_, sizeof header_);
+    if (result != MMSYSERR_NOERROR) waveOutUnprepareHeader(device_, &header_, sizeof header_);
+  }
   if (result != MMSYSERR_NOERROR) {
-    waveOutUnprepareHeader(device_, &header_, sizeof header_);
-    throw std::runtime_error(waveOutError("cannot play", result));
+    // A device that was unplugged refuses every buffer from then on: it is let go of, and the
+    // next call opens whichever device there is then.
+    closeDevice();
+    throw SoundUnavailable(waveOutError("cannot play", result));
   }
   written_ = true;
   playingToEnd_ = true;

@@ -8,6 +8,9 @@
 // thread that waits for returned buffers reports only a clip that ended by itself. Method calls
 // come on the platform thread; the completion callback runs on that waiting thread.
 //
+// A device that cannot be opened, or that refuses a buffer (it was unplugged), fails the call with
+// SoundUnavailable and is let go of; the next load or resume opens the device there is then.
+//
 // waveOut rather than a WASAPI client of our own: under Wine (where waveOut runs on the same
 // audio clients) the first frame of a buffer written to an idle, open device reached ALSA in
 // 4 to 9 ms, against 22 to 30 ms for an event-driven shared-mode client at its smallest buffer;
@@ -43,7 +46,8 @@ class WaveOutPlayer final : public PlatformPlayer {
   void release() override;
 
  private:
-  // The device, opened for `format` unless it already is; throws when there is none.
+  // The device, opened for `format` unless it already is; throws SoundUnavailable when there is
+  // none.
   void openDevice(const WAVEFORMATEX& format);
   void closeDevice();
   // Takes the buffer back from the device; no completion. Caller holds mutex_.

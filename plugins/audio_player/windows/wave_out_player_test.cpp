@@ -167,15 +167,17 @@ TEST_F(WaveOutPlayerTest, StopReleaseAndANewSourceRaiseNoCompletion) {
 TEST(NoAudioDeviceTest, SetSourceAndResumeFailWithAMessageAndNothingElseDoes) {
   RecordingHost host;
   PlayerChannel channel(host, &makePlatformPlayer);
+  // The message the channel answers with, which carries the kind of failure.
   const auto failure = [&](std::string_view method, const Bytes& args) -> std::string {
     try {
       channel.call(method, args);
     } catch (const std::runtime_error& error) {
-      return error.what();
+      return protocol::failureMessage(error);
     }
     return "none";
   };
-  EXPECT_EQ(failure("setSourceAsset", bytesOf("assets/split.mp3")), "cannot open the audio device: there is none");
+  EXPECT_EQ(failure("setSourceAsset", bytesOf("assets/split.mp3")),
+            "sound-unavailable:cannot open the audio device: there is none");
   EXPECT_EQ(failure("resume", protocol::encodePlayNumber(1)), "no source is set");
   EXPECT_EQ(failure("stop", {}), "none");
   EXPECT_EQ(failure("release", {}), "none");
