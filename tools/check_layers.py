@@ -80,8 +80,9 @@ ALLOWED = {
     "host-bench": {"app", "store", "sdk", "async", "plume-api", "plume-core", "audio-protocol"},
     "tools": {"store", "app", "async"},
     "examples": {"ui", "gfx", "async", "sdk"},
-    # The only place where the toolkit's tests meet the engine's raster.
-    "testing": {"ui", "gfx", "async", "plume-raster"},
+    # The only place where the toolkit's tests meet the engine's rasters (Cairo's folder, and
+    # the Windows backend's Direct2D raster).
+    "testing": {"ui", "gfx", "async", "plume-raster", "plume-backend"},
 }
 
 # Test code (tests, benchmarks, fixtures, test applications) may also use the test support.
