@@ -1,10 +1,13 @@
 # The fonts the engine's bundle ships, copied from the installed font packages at build time, so
 # that the program draws with them on any machine and every raster sees the same glyphs.
 #
+# PLUME_FONTS_DIR names the folder the fonts are copied to, bin/data/plume_assets/fonts, from the
+# start of the configuration on (test support is configured before the rasters).
+#
 # plume_bundle_fonts()
-#   Defines the target plume_fonts, which copies the fonts into bin/data/plume_assets/fonts, and
-#   the cache variable PLUME_FONTS_DIR naming that folder. Targets that draw or measure text
-#   depend on plume_fonts. Called once per build, by the raster of the platform built for.
+#   Defines the target plume_fonts, which copies the fonts into PLUME_FONTS_DIR. Targets that
+#   draw or measure text depend on plume_fonts. Called once per build, by the raster of the
+#   platform built for.
 #
 # plume_install_font_links(DESTINATION)
 #   Installs, instead of copies, links named as the copies are that lead to the same font files
@@ -22,8 +25,9 @@ set(PLUME_FONT_SOURCES
 )
 set(PLUME_FONT_PACKAGES fonts-roboto-unhinted fonts-material-design-icons-iconfont fonts-noto-cjk)
 
+set(PLUME_FONTS_DIR ${CMAKE_BINARY_DIR}/bin/data/plume_assets/fonts)
+
 function(plume_bundle_fonts)
-  set(PLUME_FONTS_DIR ${CMAKE_BINARY_DIR}/bin/data/plume_assets/fonts CACHE INTERNAL "")
   set(copies "")
   foreach(font IN LISTS PLUME_FONT_SOURCES)
     get_filename_component(name ${font} NAME)

@@ -101,6 +101,7 @@ class ByteReader {
   }
 
   bool atEnd() const { return pos_ == bytes_.size(); }
+  std::size_t position() const { return pos_; }
   // For messages that must be read whole.
   void expectEnd() const {
     if (!atEnd()) throw DecodeError("message has trailing bytes");

@@ -1,5 +1,7 @@
 #include "gfx/display_list.h"
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace gfx {
@@ -125,7 +127,44 @@ struct Reader {
   }
 };
 
+Rect normalized(Rect r) {
+  if (r.width < 0) r.x += r.width, r.width = -r.width;
+  if (r.height < 0) r.y += r.height, r.height = -r.height;
+  return r;
+}
+
+struct Area {
+  Rect textInk;
+
+  Rect operator()(const op::Save&) const { return {}; }
+  Rect operator()(const op::Restore&) const { return {}; }
+  Rect operator()(const op::Transform&) const { return {}; }
+  Rect operator()(const op::Clip&) const { return {}; }
+  Rect operator()(const op::Fill& f) const { return normalized(f.rect); }
+  Rect operator()(const op::Stroke& s) const { return normalized(s.rect).inflated(std::abs(s.width) / 2); }
+  Rect operator()(const op::Circle& c) const {
+    const float r = std::abs(c.radius);
+    return {c.center.x - r, c.center.y - r, 2 * r, 2 * r};
+  }
+  Rect operator()(const op::Shadow& s) const {
+    return s.elevation > 0 ? normalized(s.rect).inflated(1.2f * s.elevation) : Rect{};
+  }
+  Rect operator()(const op::Gradient& g) const { return normalized(g.rect); }
+  Rect operator()(const op::Text& t) const { return textInk.translated(t.origin); }
+};
+
 }  // namespace
+
+Rect paintedArea(const DisplayOp& op, const Rect& textInk) { return std::visit(Area{textInk}, op); }
+
+Rect transformedBounds(const op::Transform& m, const Rect& r) {
+  float left = kInfinity, top = kInfinity, right = -kInfinity, bottom = -kInfinity;
+  for (const Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    const float x = m.xx * p.x + m.xy * p.y + m.x0, y = m.yx * p.x + m.yy * p.y + m.y0;
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  return {left, top, right - left, bottom - top};
+}
 
 void DisplayList::add(const DisplayOp& op) {
   ByteWriter out(bytes_);

@@ -74,7 +74,8 @@ struct Circle {
   friend bool operator==(const Circle&, const Circle&) = default;
 };
 // The soft shadow a rounded rectangle lifted by `elevation` logical pixels casts below itself
-// (Material elevation: blur and drop grow with it). Paint the shape itself afterwards.
+// (Material elevation: blur and drop grow with it). Paint the shape itself afterwards. It reaches
+// at most 1.2 * elevation beyond the rectangle on any side.
 struct Shadow {
   Rect rect;
   float radius = 0;
@@ -138,6 +139,8 @@ class DisplayListReader {
   explicit DisplayListReader(std::span<const std::uint8_t> bytes) : in_(bytes) {}
 
   bool atEnd() const { return in_.atEnd(); }
+  // Where the next operation starts in the bytes.
+  std::size_t position() const { return in_.position(); }
   // The next operation; throws DecodeError on a truncated or unknown operation.
   DisplayOp next();
 
@@ -147,5 +150,14 @@ class DisplayListReader {
  private:
   ByteReader in_;
 };
+
+// Where an operation may change pixels, in the coordinates it is drawn in (before the transform
+// and the clips it is drawn under), for every raster that keeps to the drawing model above. A
+// text needs its ink box (TextMetrics::ink of its block), which the list does not hold. Save,
+// Restore, Transform and Clip change no pixel by themselves: an empty rectangle.
+Rect paintedArea(const DisplayOp& op, const Rect& textInk = {});
+
+// The bounds of `r` under the affine transform `m`.
+Rect transformedBounds(const op::Transform& m, const Rect& r);
 
 }  // namespace gfx

@@ -51,6 +51,10 @@ std::vector<std::uint8_t> answerShaping(TextShaper& shaper, std::span<const std:
       const auto metrics = shaper.measure(block);
       out.put(metrics.size.width);
       out.put(metrics.size.height);
+      out.put(metrics.ink.x);
+      out.put(metrics.ink.y);
+      out.put(metrics.ink.width);
+      out.put(metrics.ink.height);
       out.put(static_cast<std::uint8_t>(metrics.truncated));
       out.put(static_cast<std::uint32_t>(metrics.lines.size()));
       for (const auto& line : metrics.lines) {
@@ -101,6 +105,10 @@ TextMetrics decodeMetrics(std::span<const std::uint8_t> bytes) {
   TextMetrics metrics;
   metrics.size.width = in.get<float>();
   metrics.size.height = in.get<float>();
+  metrics.ink.x = in.get<float>();
+  metrics.ink.y = in.get<float>();
+  metrics.ink.width = in.get<float>();
+  metrics.ink.height = in.get<float>();
   metrics.truncated = in.get<std::uint8_t>() != 0;
   const auto count = in.getCount(36);  // two uint64 offsets and five floats a line
   metrics.lines.reserve(count);

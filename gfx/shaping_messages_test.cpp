@@ -15,6 +15,7 @@ class EchoShaper : public TextShaper {
     metrics.size = {block.maxWidth, block.font.size};
     metrics.truncated = block.maxLines == 2;
     metrics.lines = {{0, 3, 1.5f, 0, 10, 20, 16}, {4, block.text.size(), 0, 20, 30, 20, 36}};
+    metrics.ink = {-1.5f, 2, block.maxWidth + 3, 37};
     return metrics;
   }
   Caret caret(const TextBlock& block, std::size_t index) override {
@@ -42,6 +43,7 @@ TEST(ShapingMessagesTest, EveryCallRoundTrips) {
   EXPECT_EQ(shaper.seen, block);
   EXPECT_EQ(metrics.size, (Size{300, 21.5f}));
   EXPECT_TRUE(metrics.truncated);
+  EXPECT_EQ(metrics.ink, (Rect{-1.5f, 2, 303, 37}));
   ASSERT_EQ(metrics.lines.size(), 2u);
   EXPECT_EQ(metrics.lines[0].left, 1.5f);
   EXPECT_EQ(metrics.lines[1].end, block.text.size());

@@ -32,6 +32,10 @@ struct TextMetrics {
               // aligned other than Start), height of all lines
   std::vector<LineMetrics> lines;  // at least one, also for an empty text
   bool truncated = false;          // maxLines cut the text
+  // Where the glyphs' ink may lie inside the block: what a raster may change when it draws the
+  // block (antialiasing may reach a pixel further). Not the lines: glyphs reach above, below
+  // and beside them, and a centred line covers little of a wide block.
+  Rect ink;
 
   float firstBaseline() const { return lines.empty() ? 0 : lines.front().baseline; }
 };

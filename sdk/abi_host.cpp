@@ -33,9 +33,16 @@ AbiHost::AbiHost(const PlumeHostApi& api, async::EventLoop& loop, std::vector<st
 AbiHost::~AbiHost() { *self_ = nullptr; }
 
 // The toolkit has paced the frame already: it goes to the engine at once.
-void AbiHost::present(ui::DisplayList frame) {
+void AbiHost::present(const ui::DisplayList& frame, const ui::Damage& damage) {
+  damage_.clear();
+  for (const ui::Rect& r : damage.rects) damage_.push_back(PlumeRect{r.x, r.y, r.width, r.height});
   const auto bytes = frame.bytes();
-  api_.present(api_.host, bytes.data(), bytes.size());
+  const PlumeFrame abiFrame{.display_list = bytes.data(),
+                            .size = bytes.size(),
+                            .whole = damage.whole ? 1 : 0,
+                            .damage = damage_.data(),
+                            .damage_count = damage.whole ? 0 : damage_.size()};
+  api_.present(api_.host, &abiFrame);
 }
 
 // Rasterising a frame costs milliseconds on the UI thread, building one a fraction of that: at

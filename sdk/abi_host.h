@@ -28,7 +28,7 @@ class AbiHost final : public ui::Host {
 
   async::EventLoop& loop() override { return loop_; }
   ui::WindowMetrics windowMetrics() const override { return metrics_; }
-  void present(ui::DisplayList frame) override;
+  void present(const ui::DisplayList& frame, const ui::Damage& damage) override;
   async::EventLoop::Duration frameInterval() const override;
   ui::TextShaper& textShaper() override { return shaper_; }
   async::Future<std::optional<std::string>> clipboardText() override;
@@ -86,6 +86,7 @@ class AbiHost final : public ui::Host {
   ui::WindowMetrics metrics_;
   PlumeAppApi appApi_{};
   ui::View* view_ = nullptr;
+  std::vector<PlumeRect> damage_;  // kept between frames: a frame allocates nothing
   bool shuttingDown_ = false;
   struct Finishing {
     std::string what;

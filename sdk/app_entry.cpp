@@ -36,9 +36,14 @@ void writeUncaught(const std::exception_ptr& error) {
 }
 }  // namespace
 
+extern "C" PLUME_APP_EXPORT uint32_t PlumeAppAbiVersion(void) { return PLUME_APP_ABI_VERSION; }
+
 extern "C" PLUME_APP_EXPORT int32_t PlumeAppMain(const PlumeHostApi* api, int32_t argc, const char* const* argv) {
   if (api == nullptr || api->abi_version != PLUME_APP_ABI_VERSION) {
-    std::fprintf(stderr, "app: the engine speaks another version of the application interface\n");
+    std::fprintf(stderr,
+                 "app: the engine speaks version %u of the application interface, this application version %u\n",
+                 api != nullptr ? static_cast<unsigned>(api->abi_version) : 0u,
+                 static_cast<unsigned>(PLUME_APP_ABI_VERSION));
     return 2;
   }
   std::vector<std::string> arguments(argv, argv + argc);

@@ -65,7 +65,7 @@ struct StandInEngine {
       app->post_input(app->app, &click);
       app->request_shutdown(app->app);
     };
-    api.present = [](void*, const uint8_t*, size_t) {};
+    api.present = [](void*, const PlumeFrame*) {};
     api.shape = [](void*, const uint8_t*, size_t, PlumeCompletion) {};
     api.invoke_method = [](void*, const char*, const char*, const uint8_t*, size_t, PlumeCompletion done) {
       const char* message = "not served here";

@@ -1,8 +1,16 @@
-// The widget-test harness's rasteriser on the engine's Cairo raster and the bundle's fonts: the
-// one place where the toolkit's tests and the engine's drawing meet.
+// The widget-test harness's rasteriser on the engine's raster of the platform (Cairo natively,
+// Direct2D in the Windows build) and the bundle's fonts: the one place where the toolkit's tests
+// and the engine's drawing meet.
 
-#include "plume/raster/raster.h"
 #include "ui/testing/harness.h"
+
+#if defined(_WIN32)
+#include "plume/windows/d2d_raster.h"
+#include "plume/windows/png.h"
+#else
+#include "plume/raster/cairo_raster.h"
+#include "plume/raster/png.h"
+#endif
 
 // Fontconfig keeps parser and cache allocations of the configuration it builds until the
 // process ends, without a pointer the leak checker can see; they are not ours to free.
@@ -12,35 +20,28 @@ namespace ui::testing {
 
 namespace {
 
-Image toImage(plume::raster::Image image) {
-  return Image{image.width, image.height, std::move(image.pixels)};
-}
+#if defined(_WIN32)
+namespace platform = plume::windows;
+using PlatformRaster = plume::windows::D2DRaster;
+#else
+namespace platform = plume::raster;
+using PlatformRaster = plume::raster::CairoRaster;
+#endif
 
-class CairoRasteriser final : public Rasteriser {
+class PlatformRasteriser final : public Rasteriser {
  public:
-  CairoRasteriser() : raster_(PLUME_FONTS_DIR) {}
-
-  TextShaper& shaper() override { return raster_.shaper(); }
-
-  Image draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
-             Color background) override {
-    return toImage(raster_.draw(displayList, scale, width, height, background));
-  }
-
-  void writePng(const Image& image, const std::filesystem::path& path) override {
-    plume::raster::writePng(plume::raster::Image{image.width, image.height, image.pixels}, path);
-  }
-
-  Image readPng(const std::filesystem::path& path) override { return toImage(plume::raster::readPng(path)); }
+  gfx::Raster& raster() override { return raster_; }
+  void writePng(const Image& image, const std::filesystem::path& path) override { platform::writePng(image, path); }
+  Image readPng(const std::filesystem::path& path) override { return platform::readPng(path); }
 
  private:
-  plume::raster::Raster raster_;
+  PlatformRaster raster_{PLUME_FONTS_DIR};
 };
 
 }  // namespace
 
 Rasteriser& harnessRasteriser() {
-  static CairoRasteriser instance;
+  static PlatformRasteriser instance;
   return instance;
 }
 

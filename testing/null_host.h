@@ -17,7 +17,7 @@ class NullHost : public ui::Host {
 
   async::EventLoop& loop() override { return loop_; }
   ui::WindowMetrics windowMetrics() const override { return metrics_; }
-  void present(ui::DisplayList frame) override { frame_ = std::move(frame); }
+  void present(const ui::DisplayList& frame, const ui::Damage&) override { frame_ = frame; }
   async::EventLoop::Duration frameInterval() const override { return {}; }
   ui::TextShaper& textShaper() override { return shaper_; }
   async::Future<std::optional<std::string>> clipboardText() override {

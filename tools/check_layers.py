@@ -23,7 +23,6 @@ COMPONENTS = [
     ("async/", "async"),
     ("gfx/", "gfx"),
     ("store/", "store"),
-    ("store/fuzz/", "store-fuzz"),
     ("ui/", "ui"),
     ("sdk/test_apps/", "sdk-test-apps"),
     ("sdk/", "sdk"),
@@ -55,8 +54,6 @@ ALLOWED = {
     "async": set(),
     "gfx": set(),
     "store": {"async"},
-    # The decoders' fuzz targets include the sentence record's adapter, which they fuzz too.
-    "store-fuzz": {"store", "async", "app"},
     "ui": {"gfx", "async"},
     # The application side of the ABI: the boundary header and nothing else of the engine.
     "sdk": {"ui", "gfx", "async", "plume-abi"},
@@ -83,8 +80,9 @@ ALLOWED = {
     "host-bench": {"app", "store", "sdk", "async", "plume-api", "plume-core", "audio-protocol"},
     "tools": {"store", "app", "async"},
     "examples": {"ui", "gfx", "async", "sdk"},
-    # The only place where the toolkit's tests meet the engine's raster.
-    "testing": {"ui", "gfx", "async", "plume-raster"},
+    # The only place where the toolkit's tests meet the engine's rasters (Cairo's folder, and
+    # the Windows backend's Direct2D raster).
+    "testing": {"ui", "gfx", "async", "plume-raster", "plume-backend"},
 }
 
 # Test code (tests, benchmarks, fixtures, test applications) may also use the test support.
@@ -174,11 +172,17 @@ def check_tree():
 def self_check():
     """Planted includes that must be refused, and fine ones that must pass."""
     tree = {"ui/widget.h", "plume/core/messenger.h", "sdk/abi_host.h", "store/tessel.h", "app/home_page.h",
-            "plume/include/plume/app_abi.h", "plume/include/plume/plume.h", "testing/wait_until.h", "gfx/color.h"}
+            "plume/include/plume/app_abi.h", "plume/include/plume/plume.h", "testing/wait_until.h", "gfx/color.h",
+            "app/tessel_sentence.g.h", "store/fuzz/fuzz_support.h", "tools/tessel/json.h",
+            "host/linux/e2e/box_files.h"}
     refused = [("ui/button.cpp", '"', "plume/core/messenger.h"),
                ("app/home_page.cpp", '"', "plume/app_abi.h"),
                ("app/home_page.cpp", '"', "plume/plume.h"),
                ("store/box.cpp", '"', "ui/widget.h"),
+               ("store/box/box.cpp", '"', "app/tessel_sentence.g.h"),
+               ("store/fuzz/fuzz_support.h", '"', "app/tessel_sentence.g.h"),
+               ("store/fuzz/fuzz_frames.cpp", '"', "tools/tessel/json.h"),
+               ("tools/tessel/commands.cpp", '"', "host/linux/e2e/box_files.h"),
                ("gfx/color.cpp", '"', "ui/widget.h"),
                ("plume/core/messenger.cpp", '"', "sdk/abi_host.h"),
                ("plume/linux/engine.cpp", '"', "ui/widget.h"),
@@ -189,6 +193,8 @@ def self_check():
     accepted = [("sdk/abi_host.cpp", '"', "plume/app_abi.h"),
                 ("app/home_page_test.cpp", '"', "testing/wait_until.h"),
                 ("store/io/file_posix.cpp", "<", "unistd.h"),
+                ("app/fuzz/fuzz_sentence_adapter.cpp", '"', "store/fuzz/fuzz_support.h"),
+                ("host/linux/e2e/box_files.cpp", '"', "tools/tessel/json.h"),
                 ("ui/text.cpp", '"', "gfx/color.h")]
     exists = tree.__contains__
     wrong = [c for c in refused if check_include(c[0], c[1], c[2], exists) is None]

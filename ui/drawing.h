@@ -6,6 +6,7 @@
 #include "gfx/color.h"
 #include "gfx/display_list.h"
 #include "gfx/geometry.h"
+#include "gfx/region.h"
 #include "gfx/text_block.h"
 #include "gfx/text_shaper.h"
 
@@ -18,6 +19,8 @@ using gfx::kInfinity;
 using gfx::Point;
 using gfx::Rect;
 using gfx::Size;
+
+using gfx::Damage;
 
 using gfx::Caret;
 using gfx::FontFamily;

@@ -11,11 +11,13 @@
 // toolkit posts nothing and the loop sleeps. The first frame after a quiet spell is produced at
 // once, so input answers without delay; later ones follow no sooner than host.frameInterval()
 // after the one before, built from the newest state, so a burst of changes (an import
-// rebuilding a list after every file) costs one frame per interval, not one per change. A frame
-// that took longer than half the interval to build and present (a slow raster) pushes the next
-// one back to twice its cost, so drawing never takes more than half the UI thread. Each
-// frame is one complete DisplayList of the whole window in logical pixels, handed to present(),
-// which shows it without pacing it again.
+// rebuilding a list after every file) costs one frame per interval, not one per change. Frames
+// that take longer than half the interval to build and present (a slow raster) push the next
+// one back to twice their cost, so drawing never takes more than half the UI thread; a single
+// costly frame (the first of a start, paying for fonts) holds back nothing. Each frame is one
+// complete DisplayList of the whole window in logical pixels with its damage (where it differs
+// from the frame before, ui/frame_damage.h), handed to present(), which shows it without pacing
+// it again.
 //
 // Time: the toolkit reads the clock through host.loop().now() and waits with the loop's timers,
 // so a loop with a manual time source makes animations, hover delays and long-presses exact.
@@ -43,9 +45,11 @@ class Host {
   // The window's current logical size and scale. Changes arrive as ResizeEvent through View.
   virtual WindowMetrics windowMetrics() const = 0;
 
-  // Takes a finished frame. The host rasterises it at windowMetrics().scale and shows it; the
-  // toolkit does not touch the list afterwards.
-  virtual void present(DisplayList frame) = 0;
+  // Takes a finished frame: the drawing of the whole window, and its damage against the frame
+  // presented before (whole for the first frame and after a resize, nothing when the two draw
+  // the same). The host rasterises it at windowMetrics().scale and shows it, and may draw and
+  // show only the damage over the frame before. Both are the toolkit's again once this returns.
+  virtual void present(const DisplayList& frame, const Damage& damage) = 0;
 
   // The shortest time between two frames that the host shows: a display's refresh interval, or
   // zero for a host that takes every frame (the test harness, whose clock moves only on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/shortcuts.h"
 
@@ -63,6 +64,7 @@ void Runtime::handle(const InputEvent& event) {
           requestFrame();
         } else if constexpr (std::is_same_v<E, ResizeEvent>) {
           metrics_ = e.metrics;
+          damage_.reset();
           // Whatever reads the window size rebuilds; states survive.
           std::function<void(Node&)> mark = [&](Node& n) {
             if (auto* c = dynamic_cast<ComponentNode*>(&n)) c->markNeedsBuild();
@@ -96,10 +98,14 @@ void Runtime::requestFrame() {
 }
 
 Runtime::TimePoint Runtime::nextFrameTime(Duration interval) const {
-  // A frame that costs more than half the interval (a slow raster: software drawing, a huge
-  // window) would leave the thread no time for anything else; the next one waits as long as this
-  // one took, so frames take at most half the thread and an import or input keeps moving.
-  return frameTime_ + std::max(interval, 2 * frameCost_);
+  // Frames that cost more than half the interval (a slow raster: software drawing, a huge
+  // window) would leave the thread no time for anything else; the next one waits as long as the
+  // last one took, so frames take at most half the thread and an import or input keeps moving.
+  // One costly frame says nothing of the raster, though: the first frames of a start pay once
+  // for fonts, glyph caches and the window's first surface, and the page or the list that
+  // follows them must not wait for that. A slow raster makes every frame costly, so the cheaper
+  // of the last two frames is the cost that paces.
+  return frameTime_ + std::max(interval, 2 * std::min(frameCost_, earlierFrameCost_));
 }
 
 void Runtime::scheduleFrameAt(TimePoint at) {
@@ -194,8 +200,8 @@ void Runtime::drawFrame() {
   onTop_.clear();
   ++framesDrawn_;
   inFrame_ = false;
-  host_.present(std::move(list));
-  frameCost_ = loop().now() - frameTime_;
+  host_.present(list, damage_.next(list, metrics_, shaper()));
+  earlierFrameCost_ = std::exchange(frameCost_, loop().now() - frameTime_);
 
   if (!dirty_.empty()) {
     requestFrame();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/component.h"
+#include "ui/frame_damage.h"
 #include "ui/host.h"
 
 namespace ui {
@@ -87,7 +88,8 @@ class Runtime : public View {
   void endPress();
   // Makes sure a frame is produced at `at` or earlier (at once when `at` has come).
   void scheduleFrameAt(TimePoint at);
-  // The earliest time for the frame after the last one: `interval` after it, or twice its cost.
+  // The earliest time for the frame after the last one: `interval` after it, or twice the cost
+  // that paces.
   TimePoint nextFrameTime(Duration interval) const;
 
   Host& host_;
@@ -100,8 +102,10 @@ class Runtime : public View {
   TimePoint frameTimerAt_;
   TimePoint frameTime_;
   // How long the last frame took, from the start of its build to the end of present() (where
-  // the host rasterises it).
+  // the host rasterises it), and the frame before it (zero until there was one).
   Duration frameCost_{};
+  Duration earlierFrameCost_{};
+  FrameDamage damage_;
   std::size_t framesDrawn_ = 0;
   std::set<std::pair<int, ComponentNode*>> dirty_;
   std::set<Node*> animating_;

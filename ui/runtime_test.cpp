@@ -146,6 +146,40 @@ TEST(RuntimePacing, SlowFramesLeaveHalfTheThreadFree) {
   EXPECT_EQ(c.h.framesPresented(), settled + 1);
 }
 
+// A start: the first frame pays for fonts and glyph caches (100 ms), and the list arrives 10 ms
+// after it. Its frame is drawn at once, not held back by the first frame's cost.
+TEST(RuntimePacing, ContentAfterACostlyFirstFrameIsDrawnAtOnce) {
+  Harness h(Counter{.key = "a", .label = "a"}, {800, 600}, 1, std::chrono::milliseconds(100));
+  h.setFrameInterval(std::chrono::milliseconds(16));
+  h.setPresentCost(std::chrono::milliseconds(4));
+  ASSERT_EQ(h.framesPresented(), 1u);
+  h.pump(std::chrono::milliseconds(10));
+  stateOf(h, "a").setState([&] { ++stateOf(h, "a").taps; });
+  h.pump();
+  EXPECT_EQ(h.framesPresented(), 2u) << "drawn at once";
+  EXPECT_TRUE(h.painted("a:1"));
+}
+
+// A sweep on a raster that takes 100 ms a frame: frames keep half the thread free for the rest
+// (one every 200 ms), where a cheap raster draws one per display refresh.
+TEST(RuntimePacing, AnAnimationOnASlowRasterIsStillPaced) {
+  auto sweep = [] { return Center{.child = ColorSweepText{.text = "Hola, hola.", .colors = {colors::red, colors::blue}}}; };
+  for (const auto cost : {std::chrono::milliseconds(0), std::chrono::milliseconds(100)}) {
+    Harness h(sweep(), {400, 100}, 1, cost);
+    h.setFrameInterval(std::chrono::milliseconds(16));
+    const auto start = h.now();
+    const std::size_t frames = h.framesPresented();
+    while (h.now() - start < std::chrono::seconds(2)) h.pump(std::chrono::milliseconds(5));
+    const std::size_t drawn = h.framesPresented() - frames;
+    if (cost.count() == 0) {
+      EXPECT_GE(drawn, 100u) << "about 60 frames a second";
+    } else {
+      EXPECT_LE(drawn, 11u) << "at most one frame per 200 ms";
+      EXPECT_GE(drawn, 8u);
+    }
+  }
+}
+
 TEST(RuntimePacing, AFrameWaitingForItsTimeIsDroppedWithTheTree) {
   PacedCounter c;
   c.change();

@@ -31,6 +31,8 @@ struct AppBar {
 
   Widget leading;
   std::string title;
+  // A short figure beside the title, in the title's style but fainter; empty for none.
+  std::string titleNote;
   std::vector<AppBarAction> actions;
   Widget build(BuildContext& context) const;
 };

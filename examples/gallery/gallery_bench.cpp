@@ -9,7 +9,8 @@
 #include <chrono>
 
 #include "examples/gallery/gallery.h"
-#include "plume/raster/raster.h"
+#include "plume/raster/cairo_raster.h"
+#include "plume/raster/png.h"
 #include "testing/null_host.h"
 #include "ui/list_row.h"
 #include "ui/runtime.h"
@@ -18,8 +19,8 @@ namespace {
 
 constexpr ui::Size kWindow{1280, 720};
 
-plume::raster::Raster& sharedRaster() {
-  static plume::raster::Raster instance(PLUME_FONTS_DIR);
+plume::raster::CairoRaster& sharedRaster() {
+  static plume::raster::CairoRaster instance(PLUME_FONTS_DIR);
   return instance;
 }
 
@@ -51,7 +52,7 @@ struct CpuClock {
 double ms(CpuClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_ListScreenFirstFrame(benchmark::State& state) {
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindow.width * kWindow.height));
+  gfx::Image pixels{1280, 720, std::vector<std::uint32_t>(static_cast<std::size_t>(kWindow.width * kWindow.height))};
   double build = 0, raster = 0;
   std::size_t rows = 0;
   for (auto _ : state) {
@@ -60,8 +61,8 @@ void BM_ListScreenFirstFrame(benchmark::State& state) {
     auto view = ui::runApp(host, gallery::buildSentenceList(1000));
     host.loop().runUntilIdle();
     const auto t1 = CpuClock::now();
-    sharedRaster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
-                             1280 * 4);
+    sharedRaster().draw(host.frame().bytes(), 1, gfx::PixelBuffer::of(pixels), gfx::PixelRegion({0, 0, 1280, 720}),
+                        gfx::colors::white);
     const auto t2 = CpuClock::now();
     build += ms(t1 - t0);
     raster += ms(t2 - t1);
@@ -78,7 +79,7 @@ void BM_ListScreenScrolledFrame(benchmark::State& state) {
   BenchHost host;
   auto view = ui::runApp(host, gallery::buildSentenceList(1000));
   host.loop().runUntilIdle();
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindow.width * kWindow.height));
+  gfx::Image pixels{1280, 720, std::vector<std::uint32_t>(static_cast<std::size_t>(kWindow.width * kWindow.height))};
   double frame = 0, raster = 0;
   float direction = 1;
   int step = 0;
@@ -88,8 +89,8 @@ void BM_ListScreenScrolledFrame(benchmark::State& state) {
     view->handle(ui::PointerEvent{.phase = ui::PointerPhase::Wheel, .position = {640, 400}, .scroll = {0, 100 * direction}});
     host.loop().runUntilIdle();
     const auto t1 = CpuClock::now();
-    sharedRaster().draw(host.frame().bytes(), 1, reinterpret_cast<std::uint8_t*>(pixels.data()), 1280, 720,
-                             1280 * 4);
+    sharedRaster().draw(host.frame().bytes(), 1, gfx::PixelBuffer::of(pixels), gfx::PixelRegion({0, 0, 1280, 720}),
+                        gfx::colors::white);
     const auto t2 = CpuClock::now();
     frame += ms(t1 - t0);
     raster += ms(t2 - t1);

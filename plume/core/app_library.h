@@ -1,6 +1,7 @@
 #pragma once
 // The application library, loaded with the platform's loader (the dynamic loader, or
-// LoadLibraryW on Windows); its entry function looked up by name. Each backend implements it.
+// LoadLibraryW on Windows); its entry and version functions looked up by name. Each backend
+// implements it.
 
 #include <filesystem>
 
@@ -18,10 +19,13 @@ class AppLibrary {
   AppLibrary& operator=(const AppLibrary&) = delete;
 
   PlumeAppEntry entry() const { return entry_; }
+  // Null for a library built before the version was asked for.
+  PlumeAppVersion version() const { return version_; }
 
  private:
   void* handle_ = nullptr;
   PlumeAppEntry entry_ = nullptr;
+  PlumeAppVersion version_ = nullptr;
 };
 
 }  // namespace plume

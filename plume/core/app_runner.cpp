@@ -1,6 +1,7 @@
 #include "plume/core/app_runner.h"
 
 #include <exception>
+#include <string>
 
 #include "async/run_until.h"
 #include <utility>
@@ -22,7 +23,20 @@ AppRunner::AppRunner(Backend& backend, Messenger& messenger, async::EventLoop& p
 
 AppRunner::~AppRunner() { stop(); }
 
-bool AppRunner::start(PlumeAppEntry entry, std::vector<std::string> arguments, std::string& error) {
+bool AppRunner::start(PlumeAppEntry entry, PlumeAppVersion version, std::vector<std::string> arguments,
+                      std::string& error) {
+  const std::string rebuild = "; build it again with this engine's sdk";
+  if (version == nullptr) {
+    error = "the application library was built for an older engine: it names no version of the application "
+            "interface, and this engine speaks version " + std::to_string(PLUME_APP_ABI_VERSION) + rebuild;
+    return false;
+  }
+  if (const std::uint32_t theirs = version(); theirs != PLUME_APP_ABI_VERSION) {
+    error = "the application library speaks version " + std::to_string(theirs) +
+            " of the application interface, this engine version " + std::to_string(PLUME_APP_ABI_VERSION) +
+            rebuild;
+    return false;
+  }
   thread_ = std::thread([this, entry, arguments = std::move(arguments)]() mutable { runEntry(entry, std::move(arguments)); });
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return attachedOnce_ || finished_; });
@@ -109,8 +123,17 @@ void AppRunner::attachThunk(void* host, const PlumeAppApi* app) {
   self.changed_.notify_all();
 }
 
-void AppRunner::presentThunk(void* host, const std::uint8_t* data, std::size_t size) {
-  static_cast<AppRunner*>(host)->backend_.present(std::span(data, size));
+void AppRunner::presentThunk(void* host, const PlumeFrame* frame) {
+  gfx::Damage damage;
+  damage.whole = frame->whole != 0;
+  if (!damage.whole) {
+    damage.rects.reserve(frame->damage_count);
+    for (std::size_t i = 0; i < frame->damage_count; ++i) {
+      const PlumeRect& r = frame->damage[i];
+      damage.rects.push_back(gfx::Rect{r.x, r.y, r.width, r.height});
+    }
+  }
+  static_cast<AppRunner*>(host)->backend_.present(std::span(frame->display_list, frame->size), damage);
 }
 
 void AppRunner::shapeThunk(void* host, const std::uint8_t* data, std::size_t size, PlumeCompletion respond) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "gfx/region.h"
 #include "plume/app_abi.h"
 #include "plume/core/messenger.h"
 #include "async/event_loop.h"
@@ -27,8 +28,9 @@ class AppRunner {
   class Backend {
    public:
     virtual ~Backend() = default;
-    // UI thread: rasterise a display list and hand the pixels to the window.
-    virtual void present(std::span<const std::uint8_t> displayList) = 0;
+    // UI thread: rasterise a display list where `damage` says it changed and hand the pixels to
+    // the window.
+    virtual void present(std::span<const std::uint8_t> displayList, const gfx::Damage& damage) = 0;
     // UI thread: answer a text-shaping request.
     virtual std::vector<std::uint8_t> shape(std::span<const std::uint8_t> request) = 0;
     // Any thread: close the window as if the user had.
@@ -45,8 +47,10 @@ class AppRunner {
   AppRunner& operator=(const AppRunner&) = delete;
 
   // Starts the UI thread and calls `entry` there. Returns true once the application attached;
-  // false when its entry returned without attaching or the ABI does not match (`error` says so).
-  bool start(PlumeAppEntry entry, std::vector<std::string> arguments, std::string& error);
+  // false when `version` answers another version of the ABI than the engine's, or there is no
+  // `version` (the library was built before it was asked for: nothing in it is called then),
+  // or its entry returned without attaching (`error` says which).
+  bool start(PlumeAppEntry entry, PlumeAppVersion version, std::vector<std::string> arguments, std::string& error);
 
   // Any thread.
   void deliver(const PlumeInputEvent& event);
@@ -65,7 +69,7 @@ class AppRunner {
 
  private:
   static void attachThunk(void* host, const PlumeAppApi* app);
-  static void presentThunk(void* host, const std::uint8_t* data, std::size_t size);
+  static void presentThunk(void* host, const PlumeFrame* frame);
   static void shapeThunk(void* host, const std::uint8_t* data, std::size_t size, PlumeCompletion respond);
   static void invokeMethodThunk(void* host, const char* channel, const char* method, const std::uint8_t* args,
                                 std::size_t size, PlumeCompletion done);

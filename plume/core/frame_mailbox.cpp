@@ -1,41 +1,52 @@
 #include "plume/core/frame_mailbox.h"
 
-#include <utility>
+#include <cstring>
 
 namespace plume {
 
-Frame FrameMailbox::acquire(int width, int height) {
-  Frame frame;
-  {
-    std::lock_guard lock(mutex_);
-    if (!spare_.empty()) {
-      frame = std::move(spare_.back());
-      spare_.pop_back();
-    }
+void copyRect(const gfx::Image& from, gfx::Image& to, const gfx::PixelRect& rect) {
+  const gfx::PixelRect r = rect.intersection({0, 0, from.width, from.height});
+  for (int y = r.y; y < r.bottom(); ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * from.width + r.x;
+    std::memcpy(to.pixels.data() + at, from.pixels.data() + at, static_cast<std::size_t>(r.width) * 4);
   }
-  frame.width = width;
-  frame.height = height;
-  frame.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  return frame;
 }
 
-bool FrameMailbox::publish(Frame frame) {
+bool FrameMailbox::publish(const gfx::Image& canvas, const gfx::PixelRegion& region) {
   std::lock_guard lock(mutex_);
-  const bool wasEmpty = !pending_.has_value();
-  if (pending_) spare_.push_back(std::move(*pending_));
-  pending_ = std::move(frame);
+  const bool wasEmpty = changed_.empty();
+  if (frame_.width != canvas.width || frame_.height != canvas.height) {
+    frame_ = canvas;
+    changed_ = gfx::PixelRegion({0, 0, canvas.width, canvas.height});
+    return wasEmpty;
+  }
+  for (const gfx::PixelRect& r : region.rects()) copyRect(canvas, frame_, r);
+  changed_.add(region);
   return wasEmpty;
 }
 
-std::optional<Frame> FrameMailbox::take() {
+gfx::PixelRegion FrameMailbox::take(gfx::Image& screen) {
   std::lock_guard lock(mutex_);
-  return std::exchange(pending_, std::nullopt);
+  if (frame_.pixels.empty()) return {};
+  if (screen.width != frame_.width || screen.height != frame_.height) {
+    screen = frame_;
+    changed_.clear();
+    return gfx::PixelRegion({0, 0, frame_.width, frame_.height});
+  }
+  gfx::PixelRegion taken = std::move(changed_);
+  changed_.clear();
+  for (const gfx::PixelRect& r : taken.rects()) copyRect(frame_, screen, r);
+  return taken;
 }
 
-void FrameMailbox::recycle(Frame frame) {
+gfx::PixelRegion FrameMailbox::take(
+    bool whole, const std::function<void(const gfx::Image& frame, const gfx::PixelRegion& changed)>& show) {
   std::lock_guard lock(mutex_);
-  // Two spares cover one frame being drawn while another is shown.
-  if (spare_.size() < 2) spare_.push_back(std::move(frame));
+  if (frame_.pixels.empty() || (changed_.empty() && !whole)) return {};
+  gfx::PixelRegion taken = whole ? gfx::PixelRegion({0, 0, frame_.width, frame_.height}) : std::move(changed_);
+  changed_.clear();
+  show(frame_, taken);
+  return taken;
 }
 
 }  // namespace plume

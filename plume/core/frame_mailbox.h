@@ -1,40 +1,43 @@
 #pragma once
-// Hands finished frames from the UI thread to the platform thread. Only the newest frame matters:
-// a frame that arrives before the previous one was shown replaces it. Pixel buffers are recycled
-// so that steady animation allocates nothing.
+// Hands finished frames from the UI thread to the platform thread. A frame arrives as what
+// changed: a region of the UI thread's canvas. The mailbox keeps the newest frame whole and the
+// region that changed since the platform thread last took it, so a frame that arrives before
+// the one before it was shown adds its region to that one's: only the newest pixels matter, and
+// none of what changed is lost. Copies go by region, so a frame that changed a little costs a
+// little here too.
 
-#include <cstdint>
+#include <functional>
 #include <mutex>
-#include <optional>
-#include <vector>
+
+#include "gfx/raster.h"
 
 namespace plume {
 
-struct Frame {
-  int width = 0;   // device pixels
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // premultiplied ARGB32, row after row, no padding
-};
-
 class FrameMailbox {
  public:
-  // UI thread: a buffer to draw the next frame into (a recycled one when there is one).
-  Frame acquire(int width, int height);
+  // UI thread: the pixels of `region` in `canvas` are the newest frame's; outside the region the
+  // frame is the one published before. A canvas of another size than the frame before is taken
+  // whole. Returns true when nothing was waiting, i.e. the platform thread has to be woken.
+  bool publish(const gfx::Image& canvas, const gfx::PixelRegion& region);
 
-  // UI thread: makes `frame` the one to show. Returns true when no frame was waiting, i.e. the
-  // platform thread has to be woken.
-  bool publish(Frame frame);
+  // Platform thread: brings `screen` up to the newest frame, copying what changed since the last
+  // take (everything when `screen` is of another size), and returns the region it brought:
+  // empty when nothing changed. For a window that repaints from its own copy.
+  gfx::PixelRegion take(gfx::Image& screen);
 
-  // Platform thread: the newest frame, if one arrived since the last take.
-  std::optional<Frame> take();
-
-  // Platform thread: gives a shown frame's buffer back for reuse.
-  void recycle(Frame frame);
+  // Platform thread: hands `show` the newest frame and what changed in it since the last take
+  // (all of it with `whole`), under the mailbox's lock, unless nothing changed and `whole` is
+  // not asked for. For a window that keeps the shown pixels itself (a window surface) and copies
+  // what changed straight from the frame, once. Returns the region shown.
+  gfx::PixelRegion take(bool whole, const std::function<void(const gfx::Image& frame, const gfx::PixelRegion& changed)>& show);
 
  private:
   std::mutex mutex_;
-  std::optional<Frame> pending_;
-  std::vector<Frame> spare_;
+  gfx::Image frame_;          // the newest frame, whole
+  gfx::PixelRegion changed_;  // changed since the last take
 };
+
+// Copies the pixels of `rect` from one image to another of the same size.
+void copyRect(const gfx::Image& from, gfx::Image& to, const gfx::PixelRect& rect);
 
 }  // namespace plume

@@ -21,9 +21,29 @@ constexpr gfx::Color kBackground{0xFFFFFFFF};
 ViewSession::ViewSession(std::unique_ptr<PlumeEngine> engine, Window& window, RasterFactory makeRaster)
     : window_(window), engine_(std::move(engine)) {
   engine_->session = this;
-  // Loading the fonts takes tens of milliseconds; it overlaps the window's creation. The raster
-  // is used by one thread at a time: made there, then used on the UI thread.
-  rasterLoad_ = std::async(std::launch::async, std::move(makeRaster), engine_->assets.root() / "fonts");
+  // Loading the fonts takes tens of milliseconds; it overlaps the window's creation. Preparing
+  // the raster (a Direct2D device takes a second or more under Wine) overlaps the application's
+  // load and start, and its store's first reads, instead of delaying the first frame. The raster
+  // is used by one thread at a time: this one until it is prepared, then the UI thread (which
+  // only shapes text before then, with the fonts, not the device).
+  auto made = std::make_shared<std::promise<void>>();
+  rasterMade_ = made->get_future();
+  rasterPrepared_ = std::async(std::launch::async, [this, made, makeRaster = std::move(makeRaster),
+                                                    fonts = engine_->assets.root() / "fonts"] {
+    try {
+      raster_ = makeRaster(fonts);
+    } catch (...) {
+      made->set_exception(std::current_exception());
+      return;
+    }
+    made->set_value();
+    if (stopping_) return;
+    try {
+      raster_->prepare();
+    } catch (const std::exception&) {
+      // The first frame meets the same failure, and says so.
+    }
+  });
 }
 
 ViewSession::~ViewSession() { stop(); }
@@ -34,18 +54,23 @@ void ViewSession::start(int pixelWidth, int pixelHeight, double scale, PlatformS
     std::lock_guard lock(metricsMutex_);
     metrics_ = {pixelWidth, pixelHeight, scale};
   }
-  raster_ = rasterLoad_.get();
+  // The library loads while the fonts do. One that cannot be loaded fails the start at once,
+  // usually before the raster begins to prepare, which the stop that follows then skips.
+  library_ = std::make_unique<AppLibrary>(engine_->project.appLibrary);
+  rasterMade_.get();
   channel_ = std::make_unique<PlatformChannel>(engine_->messenger, engine_->assets, services);
   engine_->platform.setWakeHook([this] { window_.wake(); });
-  library_ = std::make_unique<AppLibrary>(engine_->project.appLibrary);
   runner_ = std::make_unique<AppRunner>(*this, engine_->messenger, engine_->platform);
   runner_->setMetrics(pixelWidth / scale, pixelHeight / scale, scale);
   std::string error;
-  if (!runner_->start(library_->entry(), engine_->project.arguments, error)) throw std::runtime_error(error);
+  if (!runner_->start(library_->entry(), library_->version(), engine_->project.arguments, error)) {
+    throw std::runtime_error(error);
+  }
 }
 
 void ViewSession::stop() {
   if (std::exchange(stopped_, true)) return;
+  stopping_ = true;
   endFirstFrameWaits();
   // From here on the platform loop runs only inside the calls below, which wake it themselves.
   engine_->platform.setWakeHook({});
@@ -56,8 +81,9 @@ void ViewSession::stop() {
   // Plug-ins go with the engine, after the application's last calls to them.
   engine_->session = nullptr;
   engine_.reset();
-  // A start that failed before it took the raster still waits for the load here.
-  if (rasterLoad_.valid()) rasterLoad_.wait();
+  // A start that failed, or a view closed before its first frame, still waits for the raster
+  // here: a font load, or a preparation already under way.
+  if (rasterPrepared_.valid()) rasterPrepared_.wait();
   raster_.reset();
 }
 
@@ -84,7 +110,10 @@ void ViewSession::reloadFonts() {
 }
 
 void ViewSession::reloadFontsIfChanged() {
-  if (engine_->fontsChanged.exchange(false)) raster_->reloadFonts();
+  if (!engine_->fontsChanged.exchange(false)) return;
+  raster_->reloadFonts();
+  // Texts drawn before were drawn with the fonts that went.
+  canvas_.forget();
 }
 
 void ViewSession::frameShown() {
@@ -121,7 +150,7 @@ double ViewSession::waitForFirstFrame(std::chrono::milliseconds timeout) {
   return ms;
 }
 
-void ViewSession::present(std::span<const std::uint8_t> displayList) {
+void ViewSession::present(std::span<const std::uint8_t> displayList, const gfx::Damage& damage) {
   const Clock::time_point begun = Clock::now();
   reloadFontsIfChanged();
   Metrics metrics;
@@ -131,21 +160,23 @@ void ViewSession::present(std::span<const std::uint8_t> displayList) {
   }
   // A minimised window has nothing to show.
   if (metrics.pixelWidth <= 0 || metrics.pixelHeight <= 0) return;
-  Frame frame = mailbox_.acquire(metrics.pixelWidth, metrics.pixelHeight);
+  // The first frame waits for the raster's preparation (usually long done by now).
+  if (rasterPrepared_.valid()) rasterPrepared_.get();
+  bool wake = false;
   try {
+    // A draw drawn again after a lost device is whole: the canvas no longer trusts its pixels.
     drawFrame([&] {
-      raster_->draw(displayList, static_cast<float>(metrics.scale), reinterpret_cast<std::uint8_t*>(frame.pixels.data()),
-                    metrics.pixelWidth, metrics.pixelHeight, metrics.pixelWidth * 4, kBackground);
+      wake = canvas_.draw(*raster_, displayList, damage, metrics.pixelWidth, metrics.pixelHeight,
+                          static_cast<float>(metrics.scale), kBackground);
     });
   } catch (const std::exception& error) {
     // A frame that cannot be drawn is dropped; the window keeps the previous one.
     diagnostic(std::string("plume: frame dropped: ") + error.what());
-    mailbox_.recycle(std::move(frame));
     return;
   }
   // Before the frame's wake, so that the turn it brings knows frames are due.
   window_.framePresented(Clock::now() - begun);
-  if (mailbox_.publish(std::move(frame))) window_.wake();
+  if (wake) window_.wake();
 }
 
 std::vector<std::uint8_t> ViewSession::shape(std::span<const std::uint8_t> request) {

@@ -1,10 +1,12 @@
 #pragma once
 // What runs an application in a view, on every platform: the view controller's half that knows
-// no window system. It owns the engine from the view controller's creation on, loads the fonts
-// into the raster (on a helper thread, while the backend makes its window), serves the platform
-// channel, loads the application library and runs its entry on the UI thread, rasterises the
-// application's frames there into the frame mailbox, answers text shaping with the same fonts,
-// and keeps the view's figures (time to the first frame, frames shown).
+// no window system. It owns the engine from the view controller's creation on, makes the raster
+// on a helper thread (its fonts while the backend makes its window, then whatever its first
+// frame would pay for, such as a graphics device, while the application library loads and
+// starts), serves the platform channel, loads the application library and runs its entry on the
+// UI thread, draws the application's frames there over the frame before (only what changed) and
+// hands them to the frame mailbox, answers text shaping with the same fonts, and keeps the
+// view's figures (time to the first frame, frames shown).
 //
 // The backend's view controller owns the window and drives the platform thread: it implements
 // Window, hands the session input and size changes, and when woken runs the engine's platform
@@ -27,8 +29,9 @@
 #include "plume/core/app_library.h"
 #include "plume/core/app_runner.h"
 #include "plume/core/engine.h"
+#include "gfx/raster.h"
+#include "plume/core/frame_canvas.h"
 #include "plume/core/frame_mailbox.h"
-#include "plume/core/frame_raster.h"
 #include "plume/core/platform_channel.h"
 
 namespace plume {
@@ -51,11 +54,11 @@ class ViewSession final : public AppRunner::Backend {
     virtual void framePresented(std::chrono::steady_clock::duration /*cost*/) {}
   };
 
-  using RasterFactory = std::function<std::unique_ptr<FrameRaster>(const std::filesystem::path& fontsDir)>;
+  using RasterFactory = std::function<std::unique_ptr<gfx::Raster>(const std::filesystem::path& fontsDir)>;
   using Clock = std::chrono::steady_clock;
 
-  // Takes the engine over and starts loading the bundle's fonts with `makeRaster` on a helper
-  // thread. Platform thread.
+  // Takes the engine over and starts making the raster with `makeRaster` (the bundle's fonts),
+  // then preparing it, on a helper thread. Platform thread.
   ViewSession(std::unique_ptr<PlumeEngine> engine, Window& window, RasterFactory makeRaster);
   ~ViewSession() override;
 
@@ -67,9 +70,10 @@ class ViewSession final : public AppRunner::Backend {
   FrameMailbox& mailbox() { return mailbox_; }
 
   // Once the window exists, `pixelWidth` x `pixelHeight` device pixels at `scale` device pixels
-  // per logical pixel: takes the raster, serves the platform channel with `services`, loads the
-  // application library and starts the application. Throws std::runtime_error with the reason;
-  // the caller then stops the session. Platform thread.
+  // per logical pixel: waits for the fonts (the application measures text from its first
+  // layout on), serves the platform channel with `services`, loads the application library and
+  // starts the application, while the raster prepares its first frame. Throws
+  // std::runtime_error with the reason; the caller then stops the session. Platform thread.
   void start(int pixelWidth, int pixelHeight, double scale, PlatformServices& services);
 
   // Disposes the application and lets its queued work finish (it bounds that itself), then
@@ -100,7 +104,7 @@ class ViewSession final : public AppRunner::Backend {
   double waitForFirstFrame(std::chrono::milliseconds timeout);
 
   // AppRunner::Backend.
-  void present(std::span<const std::uint8_t> displayList) override;
+  void present(std::span<const std::uint8_t> displayList, const gfx::Damage& damage) override;
   std::vector<std::uint8_t> shape(std::span<const std::uint8_t> request) override;
   void requestClose() override;
   void setTitle(std::string title) override;
@@ -117,7 +121,13 @@ class ViewSession final : public AppRunner::Backend {
   const Clock::time_point created_ = Clock::now();
   Window& window_;
   std::unique_ptr<PlumeEngine> engine_;
-  std::future<std::unique_ptr<FrameRaster>> rasterLoad_;
+  // Made on the helper thread, used on the UI thread once start() saw rasterMade_ (shaping) and
+  // the first present() saw rasterPrepared_ (drawing).
+  std::unique_ptr<gfx::Raster> raster_;
+  std::future<void> rasterMade_;
+  std::future<void> rasterPrepared_;
+  // A session that stops before its raster is prepared skips the preparing.
+  std::atomic<bool> stopping_{false};
   bool stopped_ = false;
 
   mutable std::mutex metricsMutex_;
@@ -130,8 +140,8 @@ class ViewSession final : public AppRunner::Backend {
   int waiters_ = 0;                 // guarded by firstFrameMutex_
   std::atomic<std::uint64_t> framesShown_{0};
 
-  std::unique_ptr<FrameRaster> raster_;  // used on the UI thread once started
   FrameMailbox mailbox_;
+  FrameCanvas canvas_{mailbox_};  // UI thread
   std::unique_ptr<PlatformChannel> channel_;
   std::unique_ptr<AppLibrary> library_;
   std::unique_ptr<AppRunner> runner_;

@@ -16,6 +16,7 @@ AppLibrary::AppLibrary(const std::filesystem::path& path) {
     dlclose(handle_);
     throw std::runtime_error("the application library " + path.string() + " has no entry " PLUME_APP_ENTRY_SYMBOL);
   }
+  version_ = reinterpret_cast<PlumeAppVersion>(dlsym(handle_, PLUME_APP_VERSION_SYMBOL));
 }
 
 AppLibrary::~AppLibrary() { dlclose(handle_); }

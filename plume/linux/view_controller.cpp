@@ -6,16 +6,18 @@
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "plume/core/backend.h"
 #include "plume/core/diagnostics.h"
 #include "plume/linux/display_scale.h"
+#include "plume/linux/late_wake_errors.h"
 #include "plume/linux/sdl_input.h"
-#include "plume/raster/raster.h"
+#include "plume/raster/cairo_raster.h"
 
 PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<PlumeEngine> ownEngine)
     : session(std::move(ownEngine), *this, [](const std::filesystem::path& fonts) {
-        return std::make_unique<plume::FrameRasterOf<plume::raster::Raster>>(fonts);
+        return std::make_unique<plume::raster::CairoRaster>(fonts);
       }) {
   try {
     open(width, height);
@@ -32,6 +34,7 @@ void PlumeViewController::open(int width, int height) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Without this SDL keeps the screensaver off for the whole run; the wake lock decides instead.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  plume::dropLateWakeErrors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
   }
@@ -43,6 +46,7 @@ void PlumeViewController::open(int width, int height) {
   view.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (view.window == nullptr) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+  plume::expectLateWakesTo(view.window);
   int w = width;
   int h = height;
   SDL_GetWindowSize(view.window, &w, &h);
@@ -128,6 +132,8 @@ bool PlumeViewController::handle(const SDL_Event& event) {
       case SDL_WINDOWEVENT_CLOSE:
         return true;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // SDL makes the window a new surface, which holds nothing of the frame yet.
+        surfaceFresh_ = true;
         session.resized(event.window.data1, event.window.data2, scale);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
@@ -143,19 +149,37 @@ bool PlumeViewController::handle(const SDL_Event& event) {
 }
 
 void PlumeViewController::showNewestFrame() {
-  auto frame = session.mailbox().take();
-  if (!frame) return;
   SDL_Surface* target = SDL_GetWindowSurface(view.window);
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels.data(), frame->width, frame->height, 32,
-                                                           frame->width * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (target != nullptr && source != nullptr) {
+  if (target == nullptr) return;
+  std::vector<SDL_Rect> rects;
+  session.mailbox().take(surfaceFresh_, [&](const gfx::Image& frame, const gfx::PixelRegion& changed) {
+    // X11's window surface holds 32-bit XRGB; a frame's pixels are ARGB and opaque: the same
+    // bytes, so the blit copies rows rather than converting each pixel.
+    const SDL_PixelFormat& surface = *target->format;
+    const bool sameBytes = surface.BytesPerPixel == 4 && surface.Rmask == 0x00FF0000 && surface.Gmask == 0x0000FF00 &&
+                           surface.Bmask == 0x000000FF;
+    // SDL only reads a surface it blits from.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32, frame.width * 4,
+        sameBytes ? surface.format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    if (source == nullptr) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(view.window);
-    session.frameShown();
-  }
-  if (source != nullptr) SDL_FreeSurface(source);
-  session.mailbox().recycle(std::move(*frame));
+    // Only what changed travels to the window: the rest of its surface holds the frames before.
+    for (const gfx::PixelRect& changedRect : changed.rects()) {
+      // A frame drawn before the window's last resize may reach past its surface.
+      const gfx::PixelRect r = changedRect.intersection({0, 0, target->w, target->h});
+      if (r.empty()) continue;
+      SDL_Rect rect{r.x, r.y, r.width, r.height};
+      SDL_Rect to = rect;
+      SDL_BlitSurface(source, &rect, target, &to);
+      rects.push_back(rect);
+    }
+    SDL_FreeSurface(source);
+  });
+  surfaceFresh_ = false;
+  if (rects.empty()) return;
+  SDL_UpdateWindowSurfaceRects(view.window, rects.data(), static_cast<int>(rects.size()));
+  session.frameShown();
 }
 
 void PlumeViewController::requestClose() {

@@ -2,9 +2,10 @@
 // The view controller behind a PlumeViewControllerRef on Linux: an SDL window, and the view
 // session that runs the application in it.
 //
-// Frames: the session rasterises the application's display lists on the UI thread with Cairo and
-// leaves them in its mailbox; the platform thread, woken through an SDL event, copies the newest
-// frame to the window surface in software. Nothing polls: the platform thread sleeps in SDL's
+// Frames: the session rasterises the application's display lists on the UI thread with Cairo,
+// over the frame before where they changed, and leaves what changed in its mailbox; the platform
+// thread, woken through an SDL event, copies only the changed rectangles to the window surface
+// (which keeps the frames before) and on to the window, in software. Nothing polls: the platform thread sleeps in SDL's
 // wait (bounded by its own loop's next timer, woken by an SDL event when work is posted to it)
 // and the UI thread in its event loop.
 
@@ -51,6 +52,8 @@ struct PlumeViewController final : plume::ViewSession::Window {
   int endLoop(int result);
 
   bool sdlStarted_ = false;
+  // The window surface was made anew (a resize): it needs the whole frame.
+  bool surfaceFresh_ = true;
   Uint32 wakeEvent_ = 0;
   std::atomic<bool> wakePending_{false};
 };

@@ -3,7 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-fontmap.h>
 
-#include "plume/raster/raster.h"
+#include "plume/raster/cairo_raster.h"
 
 namespace plume::raster {
 

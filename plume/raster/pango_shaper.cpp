@@ -76,8 +76,12 @@ gfx::TextMetrics PangoShaper::measure(const gfx::TextBlock& block) {
   Entry& e = entry(block);
   if (e.measured) return e.metrics;
   gfx::TextMetrics m;
+  PangoRectangle ink;
   PangoRectangle logical;
-  pango_layout_get_extents(e.layout, nullptr, &logical);
+  pango_layout_get_extents(e.layout, &ink, &logical);
+  // A pixel more: the glyphs are hinted again at the scale they are drawn at, which may move an
+  // edge by part of a pixel.
+  if (ink.width > 0 && ink.height > 0) m.ink = gfx::Rect{px(ink.x), px(ink.y), px(ink.width), px(ink.height)}.inflated(1);
   float width = px(logical.x + logical.width);
   if (bounded(block.maxWidth) && block.align != gfx::TextAlign::Start) width = block.maxWidth;
   m.size = {width, px(logical.height)};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plume/raster/raster.h"
+#include "plume/raster/fonts.h"
 
 namespace plume::raster {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "plume/raster/raster.h"
+#include "plume/raster/png.h"
 
 namespace plume::raster {
 
-void writePng(const Image& image, const std::filesystem::path& path) {
+void writePng(const gfx::Image& image, const std::filesystem::path& path) {
   // Cairo only reads the buffer here; the cast does not lead to a write.
   auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data()));
   cairo_surface_t* surface =
@@ -19,9 +19,9 @@ void writePng(const Image& image, const std::filesystem::path& path) {
   }
 }
 
-Image readPng(const std::filesystem::path& path) {
+gfx::Image readPng(const std::filesystem::path& path) {
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-  Image image;
+  gfx::Image image;
   if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
     // Redraw into ARGB32 so that a PNG stored without alpha compares like one with it.
     image.width = cairo_image_surface_get_width(png);

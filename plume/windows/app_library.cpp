@@ -30,6 +30,8 @@ AppLibrary::AppLibrary(const std::filesystem::path& path) {
     handle_ = nullptr;
     throw std::runtime_error("the application library " + utf8(path) + " has no entry " PLUME_APP_ENTRY_SYMBOL);
   }
+  version_ =
+      reinterpret_cast<PlumeAppVersion>(reinterpret_cast<void*>(GetProcAddress(module, PLUME_APP_VERSION_SYMBOL)));
 }
 
 AppLibrary::~AppLibrary() {

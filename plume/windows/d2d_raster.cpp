@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "gfx/display_list.h"
 #include "plume/windows/dwrite_shaper.h"
@@ -45,6 +47,11 @@ float cornerRadius(float radius, const gfx::Rect& r) {
 }
 
 constexpr D2D1_PIXEL_FORMAT kPixelFormat{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+
+// Device pixels drawn around each rectangle of a region and not copied out: the target ends
+// there, and shapes cut at a target's edge may come out a little different in the pixels along
+// the cut than in a bigger target; a margin keeps the cut away from every pixel kept.
+constexpr int kMargin = 2;
 
 // Texels of a sweep's ramp: finer than any colour step a gradient of 8-bit channels can show.
 constexpr UINT32 kRampTexels = 256;
@@ -91,10 +98,27 @@ D2D1::Matrix3x2F inverted(const D2D1::Matrix3x2F& m, bool& ok) {
 // frames_.front() is the list's own, unwound by finish().
 class Painter {
  public:
-  Painter(ID2D1Factory* factory, ID2D1RenderTarget* root, DWriteShaper& shaper, float scale, int width, int height)
-      : factory_(factory), root_(root), shaper_(shaper), size_(D2D1::RectF(0, 0, width, height)) {
-    frames_.push_back({D2D1::Matrix3x2F::Scale(scale, scale), {}});
+  // Draws the part `area` (device pixels) of the frame on a target of that size. See
+  // Impl::textBrushInTargetPixels for the last argument.
+  Painter(ID2D1Factory* factory, ID2D1RenderTarget* root, DWriteShaper& shaper, float scale, const gfx::PixelRect& area,
+          bool textBrushInTargetPixels)
+      : factory_(factory),
+        root_(root),
+        shaper_(shaper),
+        size_(D2D1::RectF(0, 0, area.width, area.height)),
+        textBrushInTargetPixels_(textBrushInTargetPixels) {
+    frames_.push_back(
+        {D2D1::Matrix3x2F::Scale(scale, scale) * D2D1::Matrix3x2F::Translation(-area.x, -area.y), {}});
     check(root_->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), &solid_), "CreateSolidColorBrush");
+  }
+
+  // Whether drawing `op` would change no pixel of the target it would be drawn on (see
+  // gfx::missesTarget).
+  bool misses(const gfx::DisplayOp& op) {
+    const D2D1::Matrix3x2F& m = frames_.back().transform;
+    const D2D1_RECT_F b = bounds();
+    return gfx::missesTarget(op, {.xx = m._11, .yx = m._12, .xy = m._21, .yy = m._22, .x0 = m._31, .y0 = m._32},
+                             {b.left, b.top, b.right - b.left, b.bottom - b.top}, shaper_);
   }
 
   // Ends every clip and layer still open, leaving the root target as it was.
@@ -269,8 +293,8 @@ class Painter {
     check(root_->CreateBitmap(D2D1::SizeU(kRampTexels, 1), texels.data(), kRampTexels * 4,
                               D2D1::BitmapProperties(kPixelFormat), &bitmap),
           "CreateBitmap");
-    const D2D1::Matrix3x2F place(
-        D2D1::Matrix3x2F::Scale((x1 - x0) / kRampTexels, 1) * D2D1::Matrix3x2F::Translation(x0, 0));
+    D2D1::Matrix3x2F place(D2D1::Matrix3x2F::Scale((x1 - x0) / kRampTexels, 1) * D2D1::Matrix3x2F::Translation(x0, 0));
+    if (textBrushInTargetPixels_) place = place * frames_.back().transform * toTarget();
     ComPtr<ID2D1BitmapBrush> brush;
     check(root_->CreateBitmapBrush(
               bitmap.Get(),
@@ -350,6 +374,7 @@ class Painter {
   ID2D1RenderTarget* root_;
   DWriteShaper& shaper_;
   D2D1_RECT_F size_;
+  bool textBrushInTargetPixels_;
   ComPtr<ID2D1SolidColorBrush> solid_;
   std::vector<Frame> frames_;
   std::vector<Layer> layers_;
@@ -358,7 +383,7 @@ class Painter {
 
 }  // namespace
 
-struct Raster::Impl {
+struct D2DRaster::Impl {
   explicit Impl(const std::filesystem::path& dir) : fonts(dir), shaper(fonts) {
     const HRESULT hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
                                          reinterpret_cast<void**>(factory.GetAddressOf()));
@@ -370,18 +395,8 @@ struct Raster::Impl {
   }
   ~Impl() { releaseTarget(); }
 
-  // The render target, bound to a DIB section of the frame's size, kept while the size stays; a
-  // new size binds the same target to a new section (a new target would start a new device,
-  // which costs a second or more under Wine).
-  void ensureTarget(int w, int h) {
-    if (!target) {
-      const D2D1_RENDER_TARGET_PROPERTIES properties =
-          D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT, kPixelFormat, 96, 96);
-      check(factory->CreateDCRenderTarget(&properties, &target), "CreateDCRenderTarget");
-      target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-      target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-      target->SetTextRenderingParams(textParams.Get());
-    }
+  // The DIB section frames are drawn into, kept while the frame's size stays.
+  void ensureSection(int w, int h) {
     if (bitmap != nullptr && w == width && h == height) return;
     releaseBitmap();
     dc = CreateCompatibleDC(nullptr);
@@ -399,19 +414,42 @@ struct Raster::Impl {
       throw std::runtime_error("Direct2D: no DIB section of " + std::to_string(w) + "x" + std::to_string(h));
     }
     previous = SelectObject(dc, bitmap);
-    const RECT area{0, 0, w, h};
-    const HRESULT hr = target->BindDC(dc, &area);
+    width = w;
+    height = h;
+  }
+
+  // The render target, made once for the raster's life (a new one would start a new device,
+  // which costs a second or more under Wine).
+  void ensureTarget() {
+    if (!target) {
+      const D2D1_RENDER_TARGET_PROPERTIES properties =
+          D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT, kPixelFormat, 96, 96);
+      check(factory->CreateDCRenderTarget(&properties, &target), "CreateDCRenderTarget");
+      target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+      target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+      target->SetTextRenderingParams(textParams.Get());
+      bound.reset();
+    }
+  }
+
+  // The render target, bound to `area` of the section; bound again only when the area moves: a
+  // sweep redraws the same rectangle frame after frame.
+  void bind(const gfx::PixelRect& area) {
+    ensureTarget();
+    if (bound && bound->first == dc && bound->second == area) return;
+    const RECT rect{area.x, area.y, area.right(), area.bottom()};
+    const HRESULT hr = target->BindDC(dc, &rect);
     if (FAILED(hr)) {
       releaseTarget();
       throw failure("BindDC", hr);
     }
-    width = w;
-    height = h;
+    bound.emplace(dc, area);
   }
 
   // After a failed draw: the next frame starts on a new target.
   void releaseTarget() {
     target.Reset();
+    bound.reset();
     releaseBitmap();
   }
 
@@ -424,6 +462,130 @@ struct Raster::Impl {
     previous = nullptr;
     bits = nullptr;
     width = height = 0;
+    bound.reset();
+  }
+
+  // Whether this Direct2D fills a text's glyphs with a bitmap brush placed in the target's pixels,
+  // leaving the world transform out, where Direct2D places the brush of every drawing in the
+  // world: Wine's draws a text as a mask in the target's pixels and fills that. A frame drawn
+  // whole at scale 1 cannot tell the two apart; one drawn at another scale, or a rectangle of a
+  // region (the world shifted by the rectangle's place), can. Found out once, by drawing: the
+  // world moved 8 pixels right, a ramp red over its first 8 units and blue after, text over both;
+  // red ink in the 8 pixels after the shift means the brush moved with the world.
+  bool textBrushInTargetPixels() {
+    if (!probed) probeTextBrush();
+    return inTargetPixels;
+  }
+
+  void probeTextBrush() {
+    constexpr int kWidth = 64, kHeight = 48;
+    HDC probeDc = CreateCompatibleDC(nullptr);
+    if (probeDc == nullptr) throw std::runtime_error("Direct2D: no memory device context");
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* probeBits = nullptr;
+    HBITMAP probeBitmap = CreateDIBSection(probeDc, &info, DIB_RGB_COLORS, &probeBits, nullptr, 0);
+    struct Release {
+      HDC dc;
+      HBITMAP bitmap;
+      HGDIOBJ previous = nullptr;
+      ~Release() {
+        if (previous != nullptr) SelectObject(dc, previous);
+        if (bitmap != nullptr) DeleteObject(bitmap);
+        DeleteDC(dc);
+      }
+    } release{probeDc, probeBitmap};
+    if (probeBitmap == nullptr) throw std::runtime_error("Direct2D: no DIB section for the text brush probe");
+    release.previous = SelectObject(probeDc, probeBitmap);
+
+    ComPtr<IDWriteTextFormat> format;
+    check(fonts.factory()->CreateTextFormat(Fonts::familyName(gfx::FontFamily::Text), fonts.collection(),
+                                            DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
+                                            DWRITE_FONT_STRETCH_NORMAL, 32, L"en-us", &format),
+          "CreateTextFormat");
+    ComPtr<IDWriteTextLayout> text;
+    check(fonts.factory()->CreateTextLayout(L"MMM", 3, format.Get(), kWidth, kHeight, &text), "CreateTextLayout");
+
+    bound.reset();
+    const RECT rect{0, 0, kWidth, kHeight};
+    check(target->BindDC(probeDc, &rect), "BindDC");
+    const std::uint32_t ramp[2] = {0xFFFF0000, 0xFF0000FF};
+    ComPtr<ID2D1Bitmap> bitmap;
+    check(target->CreateBitmap(D2D1::SizeU(2, 1), ramp, 8, D2D1::BitmapProperties(kPixelFormat), &bitmap),
+          "CreateBitmap");
+    ComPtr<ID2D1BitmapBrush> brush;
+    check(target->CreateBitmapBrush(
+              bitmap.Get(),
+              D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                          D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR),
+              D2D1::BrushProperties(1.0f, D2D1::Matrix3x2F::Scale(8, 1)), &brush),
+          "CreateBitmapBrush");
+    target->BeginDraw();
+    target->SetTransform(D2D1::Matrix3x2F::Translation(8, 0));
+    target->Clear(D2D1::ColorF(1, 1, 1, 1));
+    target->DrawTextLayout(D2D1::Point2F(0, 0), text.Get(), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
+    const HRESULT hr = target->EndDraw();
+    bound.reset();
+    if (FAILED(hr)) {
+      releaseTarget();
+      throw failure("EndDraw (text brush probe)", hr);
+    }
+    GdiFlush();
+    int red = 0, blue = 0;
+    const auto* pixels = static_cast<const std::uint32_t*>(probeBits);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 8; x < 16; ++x) {
+        const std::uint32_t p = pixels[y * kWidth + x];
+        const int r = (p >> 16) & 0xFF, b = p & 0xFF, g = (p >> 8) & 0xFF;
+        if (r > 0xC0 && b < 0x80 && g < 0x80) ++red;
+        if (b > 0xC0 && r < 0x80 && g < 0x80) ++blue;
+      }
+    }
+    if (red + blue == 0) throw std::runtime_error("Direct2D: the text brush probe drew no ink");
+    inTargetPixels = red == 0;
+    probed = true;
+  }
+
+  // Draws the whole list into `area` of the section.
+  void drawArea(std::span<const std::uint8_t> displayList, float scale, const gfx::PixelRect& area,
+                gfx::Color background) {
+    ensureTarget();
+    const bool brushInTargetPixels = textBrushInTargetPixels();
+    bind(area);
+    ID2D1DCRenderTarget* t = target.Get();
+    t->BeginDraw();
+    t->SetTransform(D2D1::Matrix3x2F::Identity());
+    t->Clear(colorOf(background));
+    HRESULT hr = S_OK;
+    {
+      Painter painter(factory.Get(), t, shaper, scale, area, brushInTargetPixels);
+      gfx::DisplayListReader reader(displayList);
+      try {
+        while (!reader.atEnd()) {
+          const gfx::DisplayOp op = reader.next();
+          if (!painter.misses(op)) std::visit(painter, op);
+        }
+        painter.finish();
+      } catch (...) {
+        try {
+          painter.finish();
+        } catch (...) {
+        }
+        // A device lost under the draw fails every later draw on this target too.
+        if (t->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) releaseTarget();
+        throw;
+      }
+      hr = t->EndDraw();
+    }
+    if (FAILED(hr)) {
+      releaseTarget();
+      throw failure("EndDraw", hr);
+    }
   }
 
   Fonts fonts;
@@ -437,66 +599,56 @@ struct Raster::Impl {
   int width = 0;
   int height = 0;
   ComPtr<ID2D1DCRenderTarget> target;
+  // What the target is bound to: the section's DC and the area in it.
+  std::optional<std::pair<HDC, gfx::PixelRect>> bound;
+  bool probed = false;
+  bool inTargetPixels = false;
 };
 
-Raster::Raster(const std::filesystem::path& fontsDir) : impl_(std::make_unique<Impl>(fontsDir)) {}
+D2DRaster::D2DRaster(const std::filesystem::path& fontsDir) : impl_(std::make_unique<Impl>(fontsDir)) {}
 
-Raster::~Raster() = default;
+D2DRaster::~D2DRaster() = default;
 
-gfx::TextShaper& Raster::shaper() { return impl_->shaper; }
+gfx::TextShaper& D2DRaster::shaper() { return impl_->shaper; }
 
-void Raster::reloadFonts() {
+void D2DRaster::reloadFonts() {
   impl_->shaper.clear();
   impl_->fonts.reload();
 }
 
-void Raster::draw(std::span<const std::uint8_t> displayList, float scale, std::uint8_t* pixels, int width, int height,
-                  int stride, gfx::Color background) {
-  if (width <= 0 || height <= 0) {
-    gfx::DisplayListReader::decode(displayList);  // a malformed list fails all the same
-    return;
-  }
+void D2DRaster::prepare() {
+  // The probe draws a text with a layout of its own, which starts the glyph pipeline too; the
+  // shaper is the UI thread's meanwhile.
+  impl_->ensureTarget();
+  if (!impl_->probed) impl_->probeTextBrush();
+}
+
+void D2DRaster::draw(std::span<const std::uint8_t> displayList, float scale, const gfx::PixelBuffer& target,
+                     const gfx::PixelRegion& region, gfx::Color background) {
+  if (region.empty()) return;
   Impl& d = *impl_;
-  d.ensureTarget(width, height);
-  ID2D1DCRenderTarget* target = d.target.Get();
-  target->BeginDraw();
-  target->SetTransform(D2D1::Matrix3x2F::Identity());
-  target->Clear(colorOf(background));
-  HRESULT hr = S_OK;
-  {
-    Painter painter(d.factory.Get(), target, d.shaper, scale, width, height);
-    gfx::DisplayListReader reader(displayList);
-    try {
-      while (!reader.atEnd()) std::visit(painter, reader.next());
-      painter.finish();
-    } catch (...) {
-      try {
-        painter.finish();
-      } catch (...) {
-      }
-      // A device lost under the draw fails every later draw on this target too.
-      if (target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) d.releaseTarget();
-      throw;
-    }
-    hr = target->EndDraw();
-  }
-  if (FAILED(hr)) {
-    d.releaseTarget();
-    throw failure("EndDraw", hr);
+  d.ensureSection(target.width, target.height);
+  const gfx::PixelRect bounds{0, 0, target.width, target.height};
+  std::vector<gfx::PixelRect> areas;
+  for (const gfx::PixelRect& r : region.rects()) {
+    const gfx::PixelRect area = r.intersection(bounds);
+    if (area.empty()) continue;
+    areas.push_back(area);
+    d.drawArea(displayList, scale,
+               gfx::PixelRect{area.x - kMargin, area.y - kMargin, area.width + 2 * kMargin, area.height + 2 * kMargin}
+                   .intersection(bounds),
+               background);
   }
   GdiFlush();
   const auto* source = static_cast<const std::uint8_t*>(d.bits);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels + static_cast<std::size_t>(y) * stride, source + static_cast<std::size_t>(y) * width * 4,
-                static_cast<std::size_t>(width) * 4);
+  const std::size_t sourceStride = static_cast<std::size_t>(d.width) * 4;
+  for (const gfx::PixelRect& area : areas) {
+    for (int y = area.y; y < area.bottom(); ++y) {
+      std::memcpy(target.data + static_cast<std::size_t>(y) * target.stride + static_cast<std::size_t>(area.x) * 4,
+                  source + static_cast<std::size_t>(y) * sourceStride + static_cast<std::size_t>(area.x) * 4,
+                  static_cast<std::size_t>(area.width) * 4);
+    }
   }
-}
-
-Image Raster::draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
-                   gfx::Color background) {
-  Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0))};
-  draw(displayList, scale, reinterpret_cast<std::uint8_t*>(image.pixels.data()), width, height, width * 4, background);
-  return image;
 }
 
 }  // namespace plume::windows

@@ -1,11 +1,8 @@
 #pragma once
-// Raster: draws display lists into pixel buffers with Direct2D, and shapes text with
-// DirectWrite, both from one set of fonts loaded from a directory (the bundle's
-// data/plume_assets/fonts/), never from the system's, so every machine draws the same glyphs.
-// The Windows counterpart of the Linux raster, with the same drawing semantics and interface.
-//
-// Pixels are premultiplied ARGB32: one uint32 per pixel, 0xAARRGGBB, rows `stride` bytes
-// apart, what a 32-bit top-down DIB section holds and GDI presents.
+// D2DRaster: the Windows raster (gfx/raster.h). It draws display lists with Direct2D and shapes
+// text with DirectWrite, both from one set of fonts loaded from a directory (the bundle's
+// data/plume_assets/fonts/), never from the system's, so every machine draws the same glyphs;
+// the drawing semantics are the Linux raster's.
 //
 // Drawing happens offscreen (a render target on a DIB section): a Direct2D target on a window
 // never reaches the screen under Wine. Rounded clips are drawn through an offscreen layer
@@ -14,53 +11,41 @@
 // ignores layer masks, cannot turn bitmap brushes and leaves translucent gradient colours
 // unpremultiplied).
 //
-// One Raster is used from one thread at a time (the UI thread); it needs no COM apartment.
+// A region is drawn one rectangle at a time, each with the render target bound to just that
+// part of the DIB section (and a margin around it, not copied out): the target is then about the
+// rectangle's size, so what Direct2D clears, draws and (under Wine) reads back from its device
+// grows with what changed, not with the window. Shifting the drawing by whole device pixels
+// leaves it pixel for pixel as it is in a draw of the whole frame.
+//
+// One raster is used from one thread at a time; it needs no COM apartment.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
-#include <vector>
 
-#include "gfx/color.h"
-#include "gfx/text_shaper.h"
+#include "gfx/raster.h"
 #include "plume/windows/fonts.h"
 
 namespace plume::windows {
 
-// An owned pixel buffer, tightly packed (stride = width * 4).
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // premultiplied 0xAARRGGBB, row by row
-
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-class Raster {
+class D2DRaster final : public gfx::Raster {
  public:
   // Loads every font file in `fontsDir`. Throws FontError when the directory holds no usable
   // font (or Direct2D cannot be had, with the reason).
-  explicit Raster(const std::filesystem::path& fontsDir);
-  ~Raster();
-  Raster(const Raster&) = delete;
-  Raster& operator=(const Raster&) = delete;
+  explicit D2DRaster(const std::filesystem::path& fontsDir);
+  ~D2DRaster() override;
+  D2DRaster(const D2DRaster&) = delete;
+  D2DRaster& operator=(const D2DRaster&) = delete;
 
-  gfx::TextShaper& shaper();
-
-  // Clears the buffer to `background` and draws the display list scaled by `scale` device pixels
-  // per logical pixel. Throws gfx::DecodeError on a malformed list, and std::runtime_error when
-  // Direct2D fails to draw (the next call starts on a new target), leaving the buffer in an
-  // unspecified state.
-  void draw(std::span<const std::uint8_t> displayList, float scale, std::uint8_t* pixels, int width, int height,
-            int stride, gfx::Color background = gfx::colors::transparent);
-
-  // Draws into a new image of width x height device pixels.
-  Image draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
-             gfx::Color background = gfx::colors::transparent);
-
-  // Reloads the fonts from the directory (for a host told that fonts changed).
-  void reloadFonts();
+  gfx::TextShaper& shaper() override;
+  void reloadFonts() override;
+  // Starts the render target's device and draws a text once: under Wine that costs a second or
+  // more, which the first frame would pay otherwise. Uses neither the shaper nor anything a
+  // draw uses but the device, so the UI thread may shape text meanwhile.
+  void prepare() override;
+  void draw(std::span<const std::uint8_t> displayList, float scale, const gfx::PixelBuffer& target,
+            const gfx::PixelRegion& region, gfx::Color background) override;
 
  private:
   struct Impl;

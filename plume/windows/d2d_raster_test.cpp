@@ -11,9 +11,12 @@
 #include "plume/windows/png.h"
 #include "plume/windows/reference/scenes.h"
 #include "plume/windows/test_support.h"
+#include "testing/raster_contract.h"
 
 namespace plume::windows {
 namespace {
+
+using gfx::Image;
 
 using testing::raster;
 
@@ -173,7 +176,7 @@ TEST(D2DRasterTest, DrawsTheReferenceScenesAsTheLinuxRaster) {
   std::filesystem::create_directories(testing::kOutputDir);
   for (const auto& scene : reference::scenes()) {
     SCOPED_TRACE(scene.name);
-    const Image drawn = raster().draw(scene.list.bytes(), scene.scale, scene.width, scene.height, scene.background);
+    const Image drawn = raster().drawImage(scene.list.bytes(), scene.scale, scene.width, scene.height, scene.background);
     const Image reference = readPng(testing::kReferenceDir / (scene.name + ".png"));
     ASSERT_EQ(reference.width, scene.width);
     ASSERT_EQ(reference.height, scene.height);
@@ -194,7 +197,7 @@ TEST(D2DRasterTest, PixelsArePremultipliedAndShapesLandOnDevicePixelsAtTheScale)
   list.clip({0, 0, 5, 5});
   list.fill({0, 0, 50, 50}, gfx::Color{0xFF0000FF});  // clipped to the top-left corner
   list.restore();
-  const Image image = raster().draw(list.bytes(), 2, 80, 80);
+  const Image image = raster().drawImage(list.bytes(), 2, 80, 80);
   EXPECT_EQ(image.at(19, 19), 0u) << "outside the rectangle at scale 2";
   EXPECT_EQ(image.at(21, 21), 0x80800000u) << "premultiplied: alpha 0x80 halves the red";
   EXPECT_EQ(image.at(59, 39), 0x80800000u);
@@ -202,7 +205,7 @@ TEST(D2DRasterTest, PixelsArePremultipliedAndShapesLandOnDevicePixelsAtTheScale)
   EXPECT_EQ(image.at(9, 9), 0xFF0000FFu) << "inside the clip";
   EXPECT_EQ(image.at(10, 10), 0u) << "the clip ends at 5 logical = 10 device pixels";
 
-  const Image cleared = raster().draw(gfx::DisplayList().bytes(), 1, 4, 4, gfx::Color{0x80FFFFFF});
+  const Image cleared = raster().drawImage(gfx::DisplayList().bytes(), 1, 4, 4, gfx::Color{0x80FFFFFF});
   EXPECT_EQ(cleared.at(3, 3), 0x80808080u) << "the background is premultiplied too";
 }
 
@@ -211,7 +214,8 @@ TEST(D2DRasterTest, RowsGoStrideApartAndThePaddingStaysUntouched) {
   list.fill({0, 0, 3, 2}, gfx::colors::teal);
   constexpr int kStride = 5 * 4;
   std::vector<std::uint32_t> buffer(5 * 2, 0xDEADBEEF);
-  raster().draw(list.bytes(), 1, reinterpret_cast<std::uint8_t*>(buffer.data()), 3, 2, kStride);
+  raster().draw(list.bytes(), 1, gfx::PixelBuffer{reinterpret_cast<std::uint8_t*>(buffer.data()), 3, 2, kStride},
+                gfx::PixelRegion({0, 0, 3, 2}), gfx::colors::transparent);
   EXPECT_EQ(buffer, (std::vector<std::uint32_t>{0xFF009688, 0xFF009688, 0xFF009688, 0xDEADBEEF, 0xDEADBEEF,
                                                 0xFF009688, 0xFF009688, 0xFF009688, 0xDEADBEEF, 0xDEADBEEF}));
 }
@@ -231,11 +235,11 @@ TEST(D2DRasterTest, NoStateOutlivesItsFrame) {
     std::vector<std::uint8_t> bytes(open.bytes().begin(), open.bytes().end());
     if (malformed) {
       bytes.push_back(0xEE);
-      EXPECT_THROW(raster().draw(bytes, 1, 20, 20), gfx::DecodeError);
+      EXPECT_THROW(raster().drawImage(bytes, 1, 20, 20), gfx::DecodeError);
     } else {
-      raster().draw(bytes, 1, 20, 20);
+      raster().drawImage(bytes, 1, 20, 20);
     }
-    const Image next = raster().draw(full.bytes(), 1, 20, 20);
+    const Image next = raster().drawImage(full.bytes(), 1, 20, 20);
     EXPECT_EQ(next.at(0, 0), 0xFF2196F3u);
     EXPECT_EQ(next.at(19, 19), 0xFF2196F3u) << "the next frame is neither clipped nor moved";
   }
@@ -246,7 +250,7 @@ TEST(D2DRasterTest, NothingIsDrawnAfterARestoreWithoutItsSave) {
   list.fill({0, 0, 10, 10}, gfx::colors::red);
   list.restore();
   list.fill({10, 0, 10, 10}, gfx::colors::blue);
-  const Image image = raster().draw(list.bytes(), 1, 20, 10);
+  const Image image = raster().drawImage(list.bytes(), 1, 20, 10);
   EXPECT_EQ(image.at(5, 5), 0xFFF44336u);
   EXPECT_EQ(image.at(15, 5), 0u) << "as the Linux raster, which stops at the unmatched restore";
 }
@@ -257,7 +261,7 @@ TEST(D2DRasterTest, ItalicTextLeansRight) {
     gfx::DisplayList list;
     list.add(gfx::op::Text{.origin = {10, 0}, .block = {.text = "I", .font = {.size = 60, .italic = italic}},
                            .colors = {gfx::colors::black}});
-    const Image image = raster().draw(list.bytes(), 1, 60, 80, gfx::colors::white);
+    const Image image = raster().drawImage(list.bytes(), 1, 60, 80, gfx::colors::white);
     double top = 0, topInk = 0, bottom = 0, bottomInk = 0;
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < image.width; ++x) {
@@ -272,6 +276,10 @@ TEST(D2DRasterTest, ItalicTextLeansRight) {
   EXPECT_GT(inkCentres(true), 3);
 }
 
+TEST(D2DRasterTest, ARegionIsDrawnAsTheWholeFrameWouldBeAndNothingElse) {
+  lirra::testing::expectRegionsDrawLikeWholeFrames(raster());
+}
+
 // A figure, not a limit: how long a 1280x720 frame of the list screen takes.
 TEST(D2DRasterTest, ListScreenFrameTime) {
   const gfx::DisplayList list = reference::listScreen();
@@ -279,7 +287,7 @@ TEST(D2DRasterTest, ListScreenFrameTime) {
   Image image;
   for (int i = 0; i < 6; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    image = raster().draw(list.bytes(), 1, 1280, 720);
+    image = raster().drawImage(list.bytes(), 1, 1280, 720);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   EXPECT_EQ(image.at(640, 20), 0xFF2196F3u) << "the app bar";

@@ -28,6 +28,30 @@ void check(HRESULT hr, const char* what) {
   throw std::runtime_error(buffer);
 }
 
+// Where the layout's glyphs leave ink, relative to the block's top left. DirectWrite says how far
+// the ink reaches past the layout's box; where it cannot (or says nothing sensible), the lines
+// grown by half the font's size, which no glyph of the bundled fonts passes. A pixel more either
+// way: the box is as tall as any text can be, and a float that large keeps no fraction of a pixel.
+gfx::Rect inkOf(IDWriteTextLayout& layout, const gfx::TextMetrics& m, float fontSize) {
+  DWRITE_OVERHANG_METRICS over{};
+  if (SUCCEEDED(layout.GetOverhangMetrics(&over)) && std::isfinite(over.left + over.top + over.right + over.bottom)) {
+    const float width = layout.GetMaxWidth(), height = layout.GetMaxHeight();
+    const gfx::Rect ink{-over.left, -over.top, width + over.left + over.right, height + over.top + over.bottom};
+    // Not more than the lines and a font's size around them: else the answer is not to be trusted.
+    const float reach = std::abs(fontSize) * 2 + 2;
+    if (ink.width > 0 && ink.height > 0 && ink.height <= m.size.height + reach && ink.width <= width + m.size.width + reach) {
+      return ink.inflated(1);
+    }
+  }
+  if (m.lines.empty()) return {};
+  float left = m.lines.front().left, top = m.lines.front().top, right = left, bottom = top;
+  for (const gfx::LineMetrics& line : m.lines) {
+    left = std::min(left, line.left), top = std::min(top, line.top);
+    right = std::max(right, line.left + line.width), bottom = std::max(bottom, line.top + line.height);
+  }
+  return gfx::Rect{left, top, right - left, bottom - top}.inflated(std::abs(fontSize) / 2 + 1);
+}
+
 }  // namespace
 
 std::size_t DWriteShaper::Hash::operator()(const gfx::TextBlock& b) const {
@@ -206,6 +230,7 @@ void DWriteShaper::computeMetrics(const gfx::TextBlock& block, Entry& e, float l
   m.size = {bounded(block.maxWidth) && block.align != gfx::TextAlign::Start ? block.maxWidth : right,
             static_cast<float>(count) * lineHeight};
   m.truncated = truncated;
+  m.ink = inkOf(*e.layout.Get(), m, block.font.size);
   e.metrics = std::move(m);
 }
 

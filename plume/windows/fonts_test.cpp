@@ -21,7 +21,7 @@ class FontsTest : public ::testing::Test {
   // The message of the FontError a raster on `dir` fails with.
   static std::string failure(const std::filesystem::path& dir) {
     try {
-      Raster raster(dir);
+      D2DRaster raster(dir);
     } catch (const FontError& e) {
       return e.what();
     }

@@ -2,10 +2,13 @@
 
 #include <objbase.h>
 #include <wincodec.h>
+#include <wrl/client.h>
 
 #include <stdexcept>
 
 namespace plume::windows {
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -32,7 +35,7 @@ ComPtr<IWICImagingFactory> imaging() {
 
 }  // namespace
 
-void writePng(const Image& image, const std::filesystem::path& path) {
+void writePng(const gfx::Image& image, const std::filesystem::path& path) {
   Apartment apartment;
   auto fail = [&](const char* step) { throw std::runtime_error("cannot write " + path.string() + ": " + step); };
   ComPtr<IWICImagingFactory> factory = imaging();
@@ -60,9 +63,9 @@ void writePng(const Image& image, const std::filesystem::path& path) {
   }
 }
 
-Image readPng(const std::filesystem::path& path) {
+gfx::Image readPng(const std::filesystem::path& path) {
   Apartment apartment;
-  Image image;
+  gfx::Image image;
   ComPtr<IWICImagingFactory> factory = imaging();
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "plume/windows/d2d_raster.h"
+#include "gfx/raster.h"
 
 namespace plume::windows {
 
 // Throws std::runtime_error when the file cannot be written.
-void writePng(const Image& image, const std::filesystem::path& path);
+void writePng(const gfx::Image& image, const std::filesystem::path& path);
 // An empty image when the file is missing or not a PNG.
-Image readPng(const std::filesystem::path& path);
+gfx::Image readPng(const std::filesystem::path& path);
 
 }  // namespace plume::windows

@@ -13,8 +13,8 @@ inline const std::filesystem::path kReferenceDir = PLUME_REFERENCE_DIR;
 // Where a failing comparison leaves the image it drew.
 inline const std::filesystem::path kOutputDir = PLUME_TEST_OUTPUT_DIR;
 
-inline Raster& raster() {
-  static Raster r(kFontsDir);
+inline D2DRaster& raster() {
+  static D2DRaster r(kFontsDir);
   return r;
 }
 

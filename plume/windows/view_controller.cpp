@@ -8,7 +8,7 @@
 
 PlumeViewController::PlumeViewController(int width, int height, std::unique_ptr<PlumeEngine> ownEngine)
     : session(std::move(ownEngine), *this, [](const std::filesystem::path& fonts) {
-        return std::make_unique<plume::FrameRasterOf<plume::windows::Raster>>(fonts);
+        return std::make_unique<plume::windows::D2DRaster>(fonts);
       }) {
   try {
     open(width, height);
@@ -61,8 +61,8 @@ void PlumeViewController::turn() {
   if (!running_) return;
   async::EventLoop& platform = session.engine().platform;
   platform.runReady();
-  if (auto frame = session.mailbox().take()) {
-    if (auto previous = window->show(std::move(*frame))) session.mailbox().recycle(std::move(*previous));
+  if (const gfx::PixelRegion changed = session.mailbox().take(window->screen()); !changed.empty()) {
+    window->show(changed);
   }
   window->scheduleTurn(platform.nextDeadline());
 }

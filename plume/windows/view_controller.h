@@ -5,8 +5,9 @@
 // The platform thread is the host's: it runs the Win32 message loop, and the view window's
 // messages give the engine's platform loop its turns (a posted wake, a timer for its next
 // deadline). Frames: the session rasterises the application's display lists on the UI thread
-// with Direct2D into its mailbox and wakes the platform thread, which shows the newest frame on
-// the view window with GDI. An unchanged window costs nothing: no timer runs without a deadline,
+// with Direct2D, over the frame before where they changed, into its mailbox and wakes the
+// platform thread, which brings the view window's copy of the screen up to date and shows only
+// what changed, with GDI. An unchanged window costs nothing: no timer runs without a deadline,
 // and the system's tick is made fine only while frames come (turn_timer.h).
 
 #include <windows.h>

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "plume/windows/utf.h"
 #include "plume/windows/win32_error.h"
@@ -247,40 +248,59 @@ void ViewWindow::fineTick(bool fine) {
   }
 }
 
-std::optional<Frame> ViewWindow::show(Frame frame) {
-  std::optional<Frame> previous = std::exchange(shown_, std::move(frame));
+void ViewWindow::show(const gfx::PixelRegion& changed) {
   shownPainted_ = false;
-  if (hwnd_ != nullptr) {
-    InvalidateRect(hwnd_, nullptr, FALSE);
-    UpdateWindow(hwnd_);
+  if (hwnd_ == nullptr) return;
+  for (const gfx::PixelRect& r : changed.rects()) {
+    const RECT rect{r.x, r.y, r.right(), r.bottom()};
+    InvalidateRect(hwnd_, &rect, FALSE);
   }
-  return previous;
+  UpdateWindow(hwnd_);
 }
 
 void ViewWindow::paint() {
+  // The rectangles to paint, not their bounds: two changes far apart (a drill's two lines) cost
+  // two small copies, not one of everything between them.
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  const bool complex = update != nullptr && GetUpdateRgn(hwnd_, update, FALSE) == COMPLEXREGION;
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd_, &paint);
   if (dc == nullptr) {
+    if (update != nullptr) DeleteObject(update);
     // Left invalid, the window would be sent WM_PAINT again at once, for ever.
     ValidateRect(hwnd_, nullptr);
     return;
   }
+  std::vector<RECT> rects;
+  if (complex) {
+    std::vector<std::uint8_t> data(GetRegionData(update, 0, nullptr));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    if (!data.empty() && GetRegionData(update, static_cast<DWORD>(data.size()), region) != 0) {
+      const auto* first = reinterpret_cast<const RECT*>(region->Buffer);
+      rects.assign(first, first + region->rdh.nCount);
+    }
+  }
+  if (update != nullptr) DeleteObject(update);
+  if (rects.empty()) rects.push_back(paint.rcPaint);
   RECT client{};
   GetClientRect(hwnd_, &client);
-  int frameWidth = 0;
-  int frameHeight = 0;
-  if (shown_ && shown_->width > 0 && shown_->height > 0) {
-    frameWidth = shown_->width;
-    frameHeight = shown_->height;
+  const int frameWidth = screen_.width;
+  const int frameHeight = screen_.height;
+  for (const RECT& want : rects) {
+    const LONG left = std::max<LONG>(want.left, 0), top = std::max<LONG>(want.top, 0);
+    const LONG right = std::min<LONG>(want.right, frameWidth), bottom = std::min<LONG>(want.bottom, frameHeight);
+    if (right <= left || bottom <= top) continue;
+    // The rows of the rectangle as a DIB of their own, top down, from the left of the frame.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = frameWidth;
-    info.bmiHeader.biHeight = -frameHeight;  // rows top down
+    info.bmiHeader.biHeight = -(bottom - top);
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frameWidth), static_cast<DWORD>(frameHeight), 0, 0, 0,
-                      static_cast<UINT>(frameHeight), shown_->pixels.data(), &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(right - left), static_cast<DWORD>(bottom - top), left, 0, 0,
+                      static_cast<UINT>(bottom - top), screen_.pixels.data() + static_cast<std::size_t>(top) * frameWidth,
+                      &info, DIB_RGB_COLORS);
   }
   // What the frame does not cover (the window grew since it was drawn) is white, as frames are.
   HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
@@ -293,7 +313,7 @@ void ViewWindow::paint() {
     FillRect(dc, &below, white);
   }
   EndPaint(hwnd_, &paint);
-  if (shown_ && !std::exchange(shownPainted_, true)) delegate_.frameShown();
+  if (!screen_.pixels.empty() && !std::exchange(shownPainted_, true)) delegate_.frameShown();
 }
 
 HWND ViewWindow::topLevel() const {

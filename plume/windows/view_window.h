@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "gfx/raster.h"
 #include "plume/app_abi.h"
-#include "plume/core/frame_mailbox.h"
 #include "plume/windows/dpi.h"
 #include "plume/windows/turn_timer.h"
 #include "plume/windows/win32_input.h"
@@ -67,8 +67,11 @@ class ViewWindow : private TurnTimer::System {
   // may follow, so waits are kept fine for a while.
   void framePresented(std::chrono::steady_clock::duration cost);
 
-  // Shows `frame` now and keeps it for repainting; gives back the frame it replaces.
-  std::optional<Frame> show(Frame frame);
+  // The newest frame, whole, as the window shows it and repaints it; the view controller brings
+  // it up to date.
+  gfx::Image& screen() { return screen_; }
+  // Shows the part of screen() that changed, now: only that is painted.
+  void show(const gfx::PixelRegion& changed);
 
   // The window's DPI changed (the host's window moved to another monitor): a resize event at the
   // new scale follows.
@@ -114,7 +117,7 @@ class ViewWindow : private TurnTimer::System {
   bool trackingLeave_ = false;
   TurnTimer turnTimer_{*this};
   std::atomic<bool> wakePending_{false};
-  std::optional<Frame> shown_;
+  gfx::Image screen_;
   bool shownPainted_ = true;
 };
 

@@ -351,16 +351,13 @@ TEST_F(ViewWindowTest, WakesFromAnyThreadComeAsOneTurnAndTimersBringTurns) {
   EXPECT_EQ(recorder_.turns, 3);
 }
 
-Frame solidFrame(int width, int height, std::uint32_t argb) {
-  Frame frame;
-  frame.width = width;
-  frame.height = height;
-  frame.pixels.assign(static_cast<std::size_t>(width) * height, argb);
-  return frame;
+gfx::Image solid(int width, int height, std::uint32_t argb) {
+  return gfx::Image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, argb)};
 }
 
 TEST_F(ViewWindowTest, AShownFrameIsOnTheWindowAndWhatItLeavesIsWhite) {
-  EXPECT_FALSE(view_.show(solidFrame(200, 100, 0xFFFF0000)).has_value());
+  view_.screen() = solid(200, 100, 0xFFFF0000);
+  view_.show(gfx::PixelRegion({0, 0, 200, 100}));
   EXPECT_EQ(recorder_.framesShown, 1);
   HDC dc = GetDC(view_.handle());
   EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0));
@@ -368,9 +365,8 @@ TEST_F(ViewWindowTest, AShownFrameIsOnTheWindowAndWhatItLeavesIsWhite) {
   EXPECT_EQ(GetPixel(dc, 300, 50), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(dc, 50, 200), RGB(255, 255, 255));
 
-  const auto previous = view_.show(solidFrame(400, 300, 0xFF0000FF));
-  ASSERT_TRUE(previous.has_value());
-  EXPECT_EQ(previous->pixels.front(), 0xFFFF0000u);
+  view_.screen() = solid(400, 300, 0xFF0000FF);
+  view_.show(gfx::PixelRegion({0, 0, 400, 300}));
   EXPECT_EQ(recorder_.framesShown, 2);
   EXPECT_EQ(GetPixel(dc, 300, 200), RGB(0, 0, 255));
   ReleaseDC(view_.handle(), dc);
@@ -379,6 +375,38 @@ TEST_F(ViewWindowTest, AShownFrameIsOnTheWindowAndWhatItLeavesIsWhite) {
   InvalidateRect(view_.handle(), nullptr, FALSE);
   UpdateWindow(view_.handle());
   EXPECT_EQ(recorder_.framesShown, 2);
+}
+
+// Only what changed reaches the window: pixels of the screen outside the changed rectangles stay
+// as the window showed them, until the window itself asks for them again.
+TEST_F(ViewWindowTest, AChangeShowsOnlyItsRectangles) {
+  view_.screen() = solid(200, 100, 0xFFFF0000);
+  view_.show(gfx::PixelRegion({0, 0, 200, 100}));
+  auto put = [&](int x, int y, std::uint32_t argb) {
+    view_.screen().pixels[static_cast<std::size_t>(y) * 200 + x] = argb;
+  };
+  for (int y = 10; y < 20; ++y) {
+    for (int x = 10; x < 20; ++x) put(x, y, 0xFF0000FF);
+  }
+  for (int y = 60; y < 70; ++y) {
+    for (int x = 170; x < 180; ++x) put(x, y, 0xFF00FF00);
+  }
+  put(100, 50, 0xFF00FF00);  // changed, but not said to be
+  gfx::PixelRegion changed({10, 10, 10, 10});
+  changed.add({170, 60, 10, 10});
+  view_.show(changed);
+  EXPECT_EQ(recorder_.framesShown, 2);
+  HDC dc = GetDC(view_.handle());
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 19, 19), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 175, 65), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 20, 20), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 100, 50), RGB(255, 0, 0)) << "no present of what nobody said changed";
+
+  InvalidateRect(view_.handle(), nullptr, FALSE);
+  UpdateWindow(view_.handle());
+  EXPECT_EQ(GetPixel(dc, 100, 50), RGB(0, 255, 0)) << "a repaint shows the whole screen";
+  ReleaseDC(view_.handle(), dc);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class TestView : public ui::View {
     });
     ui::DisplayList frame;
     frame.fill(ui::Rect{0, 0, 100, 100}, ui::Color{0xFF2196F3});
-    services.host().present(std::move(frame));
+    services.host().present(frame, ui::Damage::everything());
     async::detach(run());
   }
 

@@ -149,6 +149,13 @@ void BinaryWriterImpl::writeTesselList(const TesselList& list) {
   for (const Key& key : list.keys()) writeKey(key);
 }
 
+void BinaryWriterImpl::overwriteUint32(std::size_t at, std::uint32_t n) noexcept {
+  const std::size_t end = offset_;
+  offset_ = at;
+  putUint32(n);
+  offset_ = end;
+}
+
 void BinaryWriterImpl::rewind(std::size_t size) noexcept {
   if (size < offset_) offset_ = size;
   depth_ = 0;

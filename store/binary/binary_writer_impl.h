@@ -63,6 +63,9 @@ class BinaryWriterImpl final : public BinaryWriter {
   std::size_t size() const noexcept { return offset_; }
   std::size_t capacity() const noexcept { return capacity_; }
 
+  // Overwrites four bytes already written, at `at`, with `n` little-endian.
+  void overwriteUint32(std::size_t at, std::uint32_t n) noexcept;
+
   // Drops everything after the first `size` bytes, such as the partial frame a failed write
   // left behind, so that the writer can go on from there.
   void rewind(std::size_t size) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the fuzz targets: the registry a real store has (built-in adapters plus the sentence
-// adapter), the errors that undecodable input may raise, and the normalisation check.
+// Shared by the fuzz targets: the registry of the store's own adapters, the errors that
+// undecodable input may raise, and the normalisation check. A target that fuzzes an application
+// record's adapter registers it beside the built-in ones.
 //
 // Decoding is allowed to fail only with the store's own errors. Whatever decodes must encode,
 // and one re-encoding is a fixed point: decode(encode(v)) encodes to the very same bytes. That
@@ -12,18 +13,18 @@
 #include <span>
 #include <vector>
 
-#include "app/tessel_sentence.g.h"
 #include "store/adapters/builtin_adapters.h"
 #include "store/errors.h"
 #include "store/registry/type_registry_impl.h"
 
 namespace tessel::fuzz {
 
+// Records of a type the registry has no adapter for fail to decode with the store's own error,
+// which is what a box file from a program with more record types gives this one.
 inline TypeRegistryImpl& registry() {
   static TypeRegistryImpl* instance = [] {
     auto* r = new TypeRegistryImpl();
     registerBuiltinAdapters(*r);
-    r->registerAdapter<lirra::SentenceModel>(std::make_shared<lirra::SentenceModelAdapter>());
     return r;
   }();
   return *instance;

@@ -6,7 +6,9 @@ Environment::Environment() : Environment(Options{}) {}
 
 Environment::Environment(Options options)
     : faults_(std::move(options.faults)),
+      files_(std::move(options.files)),
       workers_(options.workers ? options.workers : &async::WorkerPool::shared()),
+      onLoop_(options.onLoop),
       console_(options.console ? std::move(options.console) : ConsoleSink(writeToStandardOutput)) {}
 
 const std::shared_ptr<Environment>& Environment::standard() {

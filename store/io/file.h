@@ -9,6 +9,10 @@
 // Errors pass through as std::system_error carrying the OS error code (errno on POSIX,
 // GetLastError() on Windows) and the path in the message, or as std::filesystem::filesystem_error
 // for the directory helpers. Nothing here retries or hides a failure.
+//
+// Every operation takes an optional FileLayer (store/io/file_layer.h): given one, it works on the
+// layer's files instead of the real ones, with the same contracts; a handle opened on a layer
+// stays on it.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +24,15 @@
 
 namespace tessel::io {
 
+class FileLayer;
+
 // The kinds of file operation, as seen by a fault hook.
 enum class Operation {
   Open,
   Read,
   Write,
+  // A write in place (writeAt).
+  Overwrite,
   Seek,
   Size,
   Truncate,
@@ -42,7 +50,8 @@ enum class Operation {
 // the path it concerns (for a rename, the file being moved), on whatever thread runs the
 // operation; when the hook throws, the operation fails with that exception instead of running.
 // A failing Write still puts the first half of its bytes in the file, as a disk that fills up
-// mid-write does, so that callers' clean-up is exercised; a failing Close still lets go of the
+// mid-write does, so that callers' clean-up is exercised; a failing Overwrite writes nothing, as
+// overwriting bytes in place needs no room on the disk; a failing Close still lets go of the
 // handle, as the systems' own close does whatever it reports. An open File keeps the hook it was
 // opened with, which must outlive it. The store reaches these through its Environment
 // (store/io/environment.h); without a hook (nullptr, or an empty one) nothing is injected.
@@ -65,7 +74,7 @@ class File {
   };
 
   File() = default;
-  static File open(const std::string& path, Mode mode, const FaultHook* faults = nullptr);
+  static File open(const std::string& path, Mode mode, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -84,6 +93,9 @@ class File {
   std::size_t readAt(std::int64_t offset, std::uint8_t* data, std::size_t size);
   // Writes every byte (at the end of the file in Append mode) or fails.
   void writeAll(const std::uint8_t* data, std::size_t size);
+  // Writes every byte at `offset`, in any writing mode, or fails. The current position is
+  // unspecified afterwards.
+  void writeAt(std::int64_t offset, const std::uint8_t* data, std::size_t size);
   void seek(std::int64_t position);
   std::int64_t size();
   void truncate(std::int64_t length);
@@ -97,13 +109,17 @@ class File {
 
  private:
   friend class FileLock;
-  File(std::intptr_t handle, std::string path, Mode mode, const FaultHook* faults)
-      : handle_(handle), path_(std::move(path)), mode_(mode), faults_(faults) {}
+  File(std::intptr_t handle, std::string path, Mode mode, const FaultHook* faults, FileLayer* layer)
+      : handle_(handle), path_(std::move(path)), mode_(mode), faults_(faults), layer_(layer) {}
   void check(Operation operation) const { detail::check(faults_, operation, path_); }
+  // Closes without the fault hook and without reporting: for the destructor and assignment.
+  void closeQuietly() noexcept;
+
   std::intptr_t handle_ = -1;
   std::string path_;
   Mode mode_ = Mode::Read;
   const FaultHook* faults_ = nullptr;
+  FileLayer* layer_ = nullptr;
 };
 
 // Whether `error` is lockExclusive's failure because another handle holds the lock (EWOULDBLOCK
@@ -112,18 +128,19 @@ class File {
 bool lockHeldElsewhere(const std::error_code& error) noexcept;
 
 // The whole content of a file, in one piece.
-Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr);
+Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // Moves `from` to `to`, replacing `to` when it exists.
-void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults = nullptr);
+void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // Flushes a directory's entries to stable storage, so that a rename inside it survives a power
-// loss.
-void syncDirectory(const std::string& path, const FaultHook* faults = nullptr);
+// loss. Does nothing where the file system cannot flush a directory (and on Windows, where the
+// rename itself waits for the disk).
+void syncDirectory(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
-void removeFile(const std::string& path, const FaultHook* faults = nullptr);
-bool exists(const std::string& path, const FaultHook* faults = nullptr);
-void createDirectories(const std::string& path, const FaultHook* faults = nullptr);
+void removeFile(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
+bool exists(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
+void createDirectories(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // The directory part of a path (everything before its last separator), or "." when it has none.
 std::string parentDirectory(const std::string& path);
@@ -141,7 +158,7 @@ std::string parentDirectory(const std::string& path);
 class FileLock {
  public:
   FileLock() = default;
-  static FileLock acquire(const std::string& path, const FaultHook* faults = nullptr);
+  static FileLock acquire(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
   bool isHeld() const noexcept { return file_.isOpen(); }
   void releaseAndRemove();

@@ -52,6 +52,17 @@ TEST(File, AppendTruncateAndReadBack) {
   EXPECT_EQ(reader.read(buf, sizeof buf), 0u);
 }
 
+TEST(File, WriteAtOverwritesInPlaceAndAppendsStillGoToTheEnd) {
+  TestDirectory dir;
+  const std::string path = dir.file("box.tessel");
+  writeFile(path, "hello world");
+  File append = File::open(path, File::Mode::Append);
+  append.writeAt(6, reinterpret_cast<const std::uint8_t*>("W"), 1);
+  append.writeAll(reinterpret_cast<const std::uint8_t*>("!"), 1);
+  append.close();
+  EXPECT_EQ(readText(path), "hello World!");
+}
+
 TEST(File, WriteTruncateEmptiesAnExistingFile) {
   TestDirectory dir;
   const std::string path = dir.file("x");
@@ -146,6 +157,24 @@ TEST(FaultHook, FailsChosenOperationsAndTearsWrites) {
   File other = File::open(path, File::Mode::Read);
   other.close();
   EXPECT_EQ(seen.size(), 5u) << "a handle opened without the hook does not call it";
+}
+
+TEST(FaultHook, AFailingOverwriteWritesNothingAndAFailingCloseLetsTheHandleGo) {
+  TestDirectory dir;
+  const std::string path = dir.file("f");
+  writeFile(path, "0123456789");
+  const FaultHook hook = [](Operation op, const std::string&) {
+    if (op == Operation::Overwrite || op == Operation::Close) throw std::runtime_error("injected");
+  };
+  File f = File::open(path, File::Mode::Append, &hook);
+  EXPECT_THROW(f.writeAt(2, reinterpret_cast<const std::uint8_t*>("ab"), 2), std::runtime_error);
+  EXPECT_THROW(f.close(), std::runtime_error);
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(readText(path), "0123456789");
+  // Nothing holds the file: it can be replaced, on Windows too.
+  writeFile(dir.file("g"), "new");
+  renameReplacing(dir.file("g"), path);
+  EXPECT_EQ(readText(path), "new");
 }
 
 }  // namespace

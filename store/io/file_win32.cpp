@@ -1,4 +1,4 @@
-// The file layer on Win32, through the wide-character API.
+// The real files on Win32 (store/io/native_file.h), through the wide-character API.
 //
 // Handles share read and write access and nothing more: the backend holds a reading and an
 // appending handle on the same box file, and another program may read a box (or, as the box's
@@ -16,13 +16,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <exception>
 #include <system_error>
 #include <utility>
 
-#include "store/io/file.h"
+#include "store/io/native_file.h"
 
-namespace tessel::io {
+namespace tessel::io::native {
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& path, DWORD error = GetLastError()) {
@@ -38,156 +37,128 @@ std::wstring wide(const std::string& utf8) {
   return out;
 }
 
-HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE asHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
 
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kShareAll = kShareReadWrite | FILE_SHARE_DELETE;
 constexpr DWORD kMaxChunk = 1u << 30;
 
-HANDLE openHandle(const std::string& path, File::Mode mode, DWORD share) {
-  using Mode = File::Mode;
+}  // namespace
+
+Handle open(const std::string& path, File::Mode mode, Sharing sharing) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
-    case Mode::Read:
+    case File::Mode::Read:
       break;
-    case Mode::Append:
+    case File::Mode::Append:
       // Truncation needs write access, which append-only access would not give.
       access = GENERIC_WRITE;
       disposition = OPEN_ALWAYS;
       break;
-    case Mode::WriteTruncate:
+    case File::Mode::WriteTruncate:
       access = GENERIC_WRITE;
       disposition = CREATE_ALWAYS;
       break;
   }
+  const DWORD share = sharing == Sharing::ReadWriteDelete ? kShareAll : kShareReadWrite;
   HANDLE h = CreateFileW(wide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail("cannot open", path);
-  return h;
+  return reinterpret_cast<Handle>(h);
 }
 
-}  // namespace
-
-File File::open(const std::string& path, Mode mode, const FaultHook* faults) {
-  detail::check(faults, Operation::Open, path);
-  return File(reinterpret_cast<std::intptr_t>(openHandle(path, mode, kShareReadWrite)), path, mode, faults);
-}
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)), mode_(other.mode_), faults_(other.faults_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (isOpen()) CloseHandle(asHandle(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    path_ = std::move(other.path_);
-    mode_ = other.mode_;
-    faults_ = other.faults_;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (isOpen()) CloseHandle(asHandle(handle_));
-}
-
-bool File::isOpen() const noexcept { return handle_ != -1; }
-
-std::size_t File::read(std::uint8_t* data, std::size_t size) {
-  check(Operation::Read);
+std::size_t read(Handle handle, const std::string& path, std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
-    if (!ReadFile(asHandle(handle_), data + done, want, &n, nullptr)) fail("cannot read", path_);
+    if (!ReadFile(asHandle(handle), data + done, want, &n, nullptr)) fail("cannot read", path);
     if (n == 0) break;
     done += n;
   }
   return done;
 }
 
-std::size_t File::readAt(std::int64_t offset, std::uint8_t* data, std::size_t size) {
-  seek(offset);
-  return read(data, size);
+std::size_t readAt(Handle handle, const std::string& path, std::int64_t offset, std::uint8_t* data, std::size_t size) {
+  seek(handle, path, offset);
+  return read(handle, path, data, size);
 }
 
-void File::writeAll(const std::uint8_t* data, std::size_t size) {
-  std::size_t limit = size;
-  std::exception_ptr injected;
-  try {
-    check(Operation::Write);
-  } catch (...) {
-    injected = std::current_exception();
-    limit = size / 2;
-  }
-  if (mode_ == Mode::Append) {
+void write(Handle handle, const std::string& path, File::Mode mode, const std::uint8_t* data, std::size_t size) {
+  if (mode == File::Mode::Append) {
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(asHandle(handle_), zero, nullptr, FILE_END)) fail("cannot seek", path_);
+    if (!SetFilePointerEx(asHandle(handle), zero, nullptr, FILE_END)) fail("cannot seek", path);
   }
   std::size_t done = 0;
-  while (done < limit) {
+  while (done < size) {
     DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(limit - done, kMaxChunk));
-    if (!WriteFile(asHandle(handle_), data + done, want, &n, nullptr)) fail("cannot write", path_);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
+    if (!WriteFile(asHandle(handle), data + done, want, &n, nullptr)) fail("cannot write", path);
     done += n;
   }
-  if (injected) std::rethrow_exception(injected);
 }
 
-void File::seek(std::int64_t position) {
-  check(Operation::Seek);
+void writeAt(Handle handle, const std::string& path, std::int64_t offset, const std::uint8_t* data, std::size_t size) {
+  seek(handle, path, offset);
+  write(handle, path, File::Mode::WriteTruncate, data, size);
+}
+
+void seek(Handle handle, const std::string& path, std::int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
-  if (!SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) fail("cannot seek", path_);
+  if (!SetFilePointerEx(asHandle(handle), to, nullptr, FILE_BEGIN)) fail("cannot seek", path);
 }
 
-std::int64_t File::size() {
-  check(Operation::Size);
+std::int64_t size(Handle handle, const std::string& path) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(asHandle(handle_), &size)) fail("cannot get the size of", path_);
+  if (!GetFileSizeEx(asHandle(handle), &size)) fail("cannot get the size of", path);
   return size.QuadPart;
 }
 
-void File::truncate(std::int64_t length) {
-  check(Operation::Truncate);
+void truncate(Handle handle, const std::string& path, std::int64_t length) {
   LARGE_INTEGER to{};
   to.QuadPart = length;
-  if (!SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN) || !SetEndOfFile(asHandle(handle_))) {
-    fail("cannot truncate", path_);
+  if (!SetFilePointerEx(asHandle(handle), to, nullptr, FILE_BEGIN) || !SetEndOfFile(asHandle(handle))) {
+    fail("cannot truncate", path);
   }
 }
 
-void File::sync() {
-  check(Operation::Sync);
-  if (!FlushFileBuffers(asHandle(handle_))) fail("cannot flush", path_);
+void sync(Handle handle, const std::string& path) {
+  if (!FlushFileBuffers(asHandle(handle))) fail("cannot flush", path);
 }
 
-void File::lockExclusive() {
-  check(Operation::Lock);
+void lockExclusive(Handle handle, const std::string& path) {
   OVERLAPPED whole{};
-  if (!LockFileEx(asHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
-    fail("cannot lock", path_);
+  if (!LockFileEx(asHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    fail("cannot lock", path);
   }
 }
 
-bool lockHeldElsewhere(const std::error_code& error) noexcept {
-  return error.category() == std::system_category() && error.value() == ERROR_LOCK_VIOLATION;
+void close(Handle handle, const std::string& path) {
+  if (!CloseHandle(asHandle(handle))) fail("cannot close", path);
 }
 
-void File::close() {
-  if (!isOpen()) return;
-  HANDLE h = asHandle(std::exchange(handle_, -1));
-  try {
-    check(Operation::Close);
-  } catch (...) {
-    CloseHandle(h);
-    throw;
+void closeQuietly(Handle handle) noexcept { CloseHandle(asHandle(handle)); }
+
+bool names(Handle handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION locked{};
+  if (!GetFileInformationByHandle(asHandle(handle), &locked)) fail("cannot inspect", path);
+  HANDLE named = CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return false;
+    fail("cannot open", path, error);
   }
-  if (!CloseHandle(h)) fail("cannot close", path_);
+  BY_HANDLE_FILE_INFORMATION current{};
+  const BOOL ok = GetFileInformationByHandle(named, &current);
+  const DWORD error = GetLastError();
+  CloseHandle(named);
+  if (!ok) fail("cannot inspect", path, error);
+  return current.dwVolumeSerialNumber == locked.dwVolumeSerialNumber && current.nFileIndexHigh == locked.nFileIndexHigh &&
+         current.nFileIndexLow == locked.nFileIndexLow;
 }
 
-void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults) {
-  detail::check(faults, Operation::Rename, from);
+void rename(const std::string& from, const std::string& to) {
   // Write-through: the call returns only once the move is on the disk, which is what the
   // directory flush does on POSIX.
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -195,42 +166,22 @@ void renameReplacing(const std::string& from, const std::string& to, const Fault
   }
 }
 
-void syncDirectory(const std::string& path, const FaultHook* faults) {
+void syncDirectory(const std::string&) {
   // Nothing to do on Windows: directory entries are not flushed through a handle there (opening
   // a directory for FlushFileBuffers needs rights a user does not have), NTFS journals the rename
-  // itself, and renameReplacing already waits for the move to reach the disk (write-through).
-  detail::check(faults, Operation::SyncDirectory, path);
+  // itself, and rename already waits for the move to reach the disk (write-through).
 }
 
-void removeFile(const std::string& path, const FaultHook* faults) {
-  detail::check(faults, Operation::Remove, path);
+void remove(const std::string& path) {
   if (!DeleteFileW(wide(path).c_str())) fail("cannot delete", path);
 }
 
-FileLock FileLock::acquire(const std::string& path, const FaultHook* faults) {
-  for (;;) {
-    detail::check(faults, Operation::Open, path);
-    File file(reinterpret_cast<std::intptr_t>(openHandle(path, File::Mode::WriteTruncate, kShareAll)), path,
-              File::Mode::WriteTruncate, faults);
-    file.lockExclusive();
-    BY_HANDLE_FILE_INFORMATION locked{};
-    if (!GetFileInformationByHandle(asHandle(file.handle_), &locked)) fail("cannot inspect", path);
-    HANDLE named = CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (named == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND) continue;
-      fail("cannot open", path, error);
-    }
-    BY_HANDLE_FILE_INFORMATION current{};
-    const BOOL ok = GetFileInformationByHandle(named, &current);
-    const DWORD error = GetLastError();
-    CloseHandle(named);
-    if (!ok) fail("cannot inspect", path, error);
-    if (current.dwVolumeSerialNumber == locked.dwVolumeSerialNumber && current.nFileIndexHigh == locked.nFileIndexHigh &&
-        current.nFileIndexLow == locked.nFileIndexLow) {
-      return FileLock(std::move(file));
-    }
-  }
+}  // namespace tessel::io::native
+
+namespace tessel::io {
+
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::system_category() && error.value() == ERROR_LOCK_VIOLATION;
 }
 
 }  // namespace tessel::io

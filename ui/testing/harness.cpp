@@ -35,8 +35,9 @@ Finder byKey(Key key) {
   return [key = std::move(key)](const Node& n) { return n.widget().key() == key; };
 }
 
-Harness::Harness(Widget root, Size window, float scale)
+Harness::Harness(Widget root, Size window, float scale, Duration presentCost)
     : now_(async::EventLoop::Clock::now()),
+      presentCost_(presentCost),
       loop_(std::make_unique<async::EventLoop>([this] { return now_; })),
       metrics_{window, scale} {
   view_ = runApp(*this, std::move(root));
@@ -50,10 +51,27 @@ Harness::~Harness() {
 
 Runtime& Harness::runtime() const { return static_cast<Runtime&>(*view_); }
 
-void Harness::present(DisplayList frame) {
-  lastFrame_ = std::move(frame);
+void Harness::present(const DisplayList& frame, const Damage& damage) {
+  lastFrame_ = frame;
+  lastDamage_ = damage;
   ++framesPresented_;
   now_ += presentCost_;
+  if (!keepScreen_) return;
+  const int w = static_cast<int>(std::lround(metrics_.size.width * metrics_.scale));
+  const int h = static_cast<int>(std::lround(metrics_.size.height * metrics_.scale));
+  if (screen_.width != w || screen_.height != h) {
+    screen_ = Image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+  }
+  const gfx::PixelRegion region = gfx::devicePixels(damage, metrics_.scale, w, h);
+  harnessRasteriser().raster().draw(frame.bytes(), metrics_.scale, gfx::PixelBuffer::of(screen_), region,
+                                    colors::white);
+  screenPixelsDrawn_ += region.area();
+}
+
+void Harness::keepScreen() {
+  keepScreen_ = true;
+  screen_ = render();
+  screenPixelsDrawn_ = 0;
 }
 
 async::Future<std::optional<std::string>> Harness::clipboardText() {
@@ -160,7 +178,7 @@ void Harness::key(KeyCode code, std::uint8_t modifiers) {
 Image Harness::render() const {
   const int w = static_cast<int>(std::lround(metrics_.size.width * metrics_.scale));
   const int h = static_cast<int>(std::lround(metrics_.size.height * metrics_.scale));
-  return harnessRasteriser().draw(lastFrame_.bytes(), metrics_.scale, w, h, colors::white);
+  return harnessRasteriser().raster().drawImage(lastFrame_.bytes(), metrics_.scale, w, h, colors::white);
 }
 
 ::testing::AssertionResult matchesGolden(const Image& image, const std::string& name) {

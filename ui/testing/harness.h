@@ -5,11 +5,13 @@
 // long-press, drag, scroll, type.
 //
 // Frames advance explicitly: every action runs what became due and draws the frame it
-// scheduled; pump(d) moves the clock on by d first. Any frame renders to an image.
+// scheduled; pump(d) moves the clock on by d first. Any frame renders to an image, and the
+// harness can keep a screen as the engine does: each frame drawn over the one before, only
+// where its damage says.
 //
 // The toolkit has no raster of its own: the harness measures and draws through Rasteriser, and
-// the test links the implementation (the test-support library's, on the engine's raster and the
-// bundle's fonts, so that widget tests see the glyphs the program shows).
+// the test links the implementation (the test-support library's, on the engine's raster of the
+// platform and the bundle's fonts, so that widget tests see the glyphs the program shows).
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/raster.h"
 #include "ui/component.h"
 #include "ui/host.h"
 #include "ui/text.h"
@@ -33,24 +36,15 @@ class Runtime;
 namespace ui::testing {
 
 // An owned pixel buffer of device pixels, tightly packed: premultiplied 0xAARRGGBB, row by row.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
+using Image = gfx::Image;
 
 // What the harness measures and draws with. Used on one thread at a time.
 class Rasteriser {
  public:
   virtual ~Rasteriser() = default;
-  // Measures exactly what draw() renders.
-  virtual TextShaper& shaper() = 0;
-  // A display list (DisplayList::bytes()) drawn at `scale` device pixels per logical pixel into
-  // a new image cleared to `background`.
-  virtual Image draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
-                     Color background) = 0;
+  // The engine's raster of the platform; its shaper measures exactly what it draws.
+  virtual gfx::Raster& raster() = 0;
+  TextShaper& shaper() { return raster().shaper(); }
   // PNG files for goldens: writePng throws std::runtime_error when it cannot write; readPng
   // answers an empty image when the file is missing or not a PNG.
   virtual void writePng(const Image& image, const std::filesystem::path& path) = 0;
@@ -76,13 +70,14 @@ class Harness : public Host {
  public:
   using Duration = async::EventLoop::Duration;
 
-  explicit Harness(Widget root, Size window = {800, 600}, float scale = 1);
+  // `presentCost` as setPresentCost, from the first frame on.
+  explicit Harness(Widget root, Size window = {800, 600}, float scale = 1, Duration presentCost = {});
   ~Harness() override;
 
   // Host.
   async::EventLoop& loop() override { return *loop_; }
   WindowMetrics windowMetrics() const override { return metrics_; }
-  void present(DisplayList frame) override;
+  void present(const DisplayList& frame, const Damage& damage) override;
   Duration frameInterval() const override { return frameInterval_; }
   TextShaper& textShaper() override { return harnessRasteriser().shaper(); }
   async::Future<std::optional<std::string>> clipboardText() override;
@@ -97,6 +92,7 @@ class Harness : public Host {
   async::EventLoop::TimePoint now() const { return now_; }
   std::size_t framesPresented() const { return framesPresented_; }
   const DisplayList& lastFrame() const { return lastFrame_; }
+  const Damage& lastDamage() const { return lastDamage_; }
   // Whether the last frame drew this exact text (tooltips and other painted-only labels).
   bool painted(const std::string& text) const;
   Runtime& runtime() const;
@@ -138,12 +134,23 @@ class Harness : public Host {
   // The last frame rasterised at the window's scale on a white background.
   Image render() const;
 
+  // From now on the harness keeps a screen as the engine does: it starts as render(), and each
+  // frame presented is drawn over it on white only inside its damage.
+  void keepScreen();
+  const Image& screen() const { return screen_; }
+  // Device pixels drawn into the screen since keepScreen().
+  std::int64_t screenPixelsDrawn() const { return screenPixelsDrawn_; }
+
  private:
   async::EventLoop::TimePoint now_;
   Duration presentCost_{};
   std::unique_ptr<async::EventLoop> loop_;
   WindowMetrics metrics_;
   DisplayList lastFrame_;
+  Damage lastDamage_;
+  bool keepScreen_ = false;
+  Image screen_;
+  std::int64_t screenPixelsDrawn_ = 0;
   std::size_t framesPresented_ = 0;
   Duration frameInterval_{};
   std::string title_;

@@ -8,6 +8,8 @@
 //
 // The window is read with XGetImage every 2 ms, so a figure is at most that much late. One
 // unmeasured start per size warms the page cache first: "cold" is the process, not the disk.
+// With LIRRA_BENCH_BEFORE (./dev bench --before REF) another build's lirra starts in turn with
+// this one's, and each figure is printed for both.
 
 #include <chrono>
 #include <cstdio>
@@ -75,21 +77,26 @@ StartFigures start(XDisplay& display, const SentenceBundle& bundle, const fs::pa
 }
 
 struct Series {
+  Build build;
   int sentences;
   std::unique_ptr<SentenceBundle> bundle;
   // [0]: on an empty store, [1]: on the store the start before left.
   std::vector<double> firstFrame[2];
   std::vector<double> list[2];
+  std::vector<double> firstFrameToList[2];
   std::vector<double> imported;
 };
 
-// The sizes take turns within each round, so that a change in the machine's load (it is shared)
-// falls on both alike.
+// The sizes (and the builds compared) take turns within each round, so that a change in the
+// machine's load (it is shared) falls on all alike.
 void run(XDisplay& display) {
   std::vector<Series> all;
+  const std::vector<Build> builds = buildsToCompare();
   for (int sentences : {40, 1000}) {
-    all.push_back({sentences, std::make_unique<SentenceBundle>(executableDirectory(), sentences), {}, {}, {}});
-    start(display, *all.back().bundle, all.back().bundle->makeFolder("warm-up"));
+    for (const Build& build : builds) {
+      all.push_back({build, sentences, std::make_unique<SentenceBundle>(build.bin, sentences), {}, {}, {}, {}});
+      start(display, *all.back().bundle, all.back().bundle->makeFolder("warm-up"));
+    }
   }
   for (int round = 0; round < kRounds; ++round) {
     for (Series& series : all) {
@@ -98,18 +105,25 @@ void run(XDisplay& display) {
         const StartFigures figures = start(display, *series.bundle, home);
         series.firstFrame[restart].push_back(figures.firstFrameMs);
         series.list[restart].push_back(figures.listMs);
+        series.firstFrameToList[restart].push_back(figures.listMs - figures.firstFrameMs);
         if (restart == 0) series.imported.push_back(figures.lastWriteMs);
       }
     }
   }
-  for (const Series& series : all) {
-    std::printf("lirra cold start, %d sentences (first start: empty store; next: the store it left)\n",
-                series.sentences);
-    printFigure("first start: spawn to first frame", series.firstFrame[0], "ms");
-    printFigure("first start: spawn to first frame showing the list", series.list[0], "ms");
-    printFigure("first start: spawn to the import's last write", series.imported, "ms");
-    printFigure("next start: spawn to first frame", series.firstFrame[1], "ms");
-    printFigure("next start: spawn to first frame showing the list", series.list[1], "ms");
+  for (int sentences : {40, 1000}) {
+    std::printf("lirra cold start, %d sentences (first start: empty store; next: the store it left)\n", sentences);
+    auto print = [&](const std::string& label, auto samples) {
+      for (const Series& series : all) {
+        if (series.sentences == sentences) printFigure(label + suffixOf(series.build), samples(series), "ms");
+      }
+    };
+    print("first start: spawn to first frame", [](const Series& s) { return s.firstFrame[0]; });
+    print("first start: spawn to first frame showing the list", [](const Series& s) { return s.list[0]; });
+    print("first start: first frame to the list", [](const Series& s) { return s.firstFrameToList[0]; });
+    print("first start: spawn to the import's last write", [](const Series& s) { return s.imported; });
+    print("next start: spawn to first frame", [](const Series& s) { return s.firstFrame[1]; });
+    print("next start: spawn to first frame showing the list", [](const Series& s) { return s.list[1]; });
+    print("next start: first frame to the list", [](const Series& s) { return s.firstFrameToList[1]; });
   }
   printMachineLoad();
 }

@@ -5,7 +5,8 @@
 // steps, the colour sweeps and the mixer all run as they would with a sound card.
 //
 // The kernel counts CPU time in clock ticks (10 ms here), so each window is 10 s long: a figure is
-// exact to about 0.1 % of one core.
+// exact to about 0.1 % of one core. With LIRRA_BENCH_BEFORE (./dev bench --before REF) another
+// build's lirra is measured the same way first, and both are printed.
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/linux/bench/figures.h"
 #include "host/linux/bench/lirra_process.h"
@@ -47,10 +49,14 @@ CpuFigure measure(LirraProcess& lirra) {
   return {100.0 * (cpu1 - cpu0).count() / wall.count(), lirra.residentMiB()};
 }
 
-void run() {
-  const auto displayOwner = openDisplay();
-  XDisplay& display = *displayOwner;
-  const SentenceBundle bundle(executableDirectory(), 40);
+struct BuildFigures {
+  CpuFigure idle;
+  CpuFigure drill;
+  bool stillDrilling = false;
+};
+
+BuildFigures measureBuild(XDisplay& display, const Build& build) {
+  const SentenceBundle bundle(build.bin, 40);
   const fs::path home = bundle.makeFolder("home");
   LirraProcess lirra(bundle.executable(), home);
   std::optional<Window> window;
@@ -63,21 +69,35 @@ void run() {
     throw std::runtime_error("lirra never showed its list");
   }
   waitForBoxToSettle(home, "listBox");
-  const CpuFigure idle = measure(lirra);
+  BuildFigures figures;
+  figures.idle = measure(lirra);
 
   click(*window, kRandomPlayX, kRandomPlayY);
   if (!waitUntil([&] { return display.pixel(*window, kDrillProbeX, kDrillProbeY) == kDrillBlack; }, 30s)) {
     throw std::runtime_error("the drill display never appeared after the click on \"Random play\"");
   }
-  const CpuFigure drill = measure(lirra);
-  const bool stillDrilling = display.pixel(*window, kDrillProbeX, kDrillProbeY) == kDrillBlack;
+  figures.drill = measure(lirra);
+  figures.stillDrilling = display.pixel(*window, kDrillProbeX, kDrillProbeY) == kDrillBlack;
+  return figures;
+}
+
+void run() {
+  const auto displayOwner = openDisplay();
+  XDisplay& display = *displayOwner;
+  const std::vector<Build> builds = buildsToCompare();
+  std::vector<BuildFigures> figures;
+  for (const Build& build : builds) figures.push_back(measureBuild(display, build));
 
   std::printf("lirra CPU, 40 sentences, %lld s windows (all threads, user + system)\n",
               static_cast<long long>(kWindow.count()));
-  std::printf("  %-58s %8.2f %% of one core, resident %.1f MiB\n", "idle on the list after the import",
-              idle.percentOfOneCore, idle.residentMiB);
-  std::printf("  %-58s %8.2f %% of one core, resident %.1f MiB%s\n", "during a drill (clips, sweeps, mixer)",
-              drill.percentOfOneCore, drill.residentMiB, stillDrilling ? "" : " (the drill ended early!)");
+  for (std::size_t i = 0; i < builds.size(); ++i) {
+    const std::string idle = "idle on the list after the import" + suffixOf(builds[i]);
+    const std::string drill = "during a drill (clips, sweeps, mixer)" + suffixOf(builds[i]);
+    std::printf("  %-58s %8.2f %% of one core, resident %.1f MiB\n", idle.c_str(), figures[i].idle.percentOfOneCore,
+                figures[i].idle.residentMiB);
+    std::printf("  %-58s %8.2f %% of one core, resident %.1f MiB%s\n", drill.c_str(), figures[i].drill.percentOfOneCore,
+                figures[i].drill.residentMiB, figures[i].stillDrilling ? "" : " (the drill ended early!)");
+  }
   printMachineLoad();
 }
 

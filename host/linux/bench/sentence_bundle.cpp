@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -45,6 +46,22 @@ std::string numbered(const std::string& text, int n) {
 }  // namespace
 
 fs::path executableDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::vector<Build> buildsToCompare() {
+  std::vector<Build> builds;
+  if (const char* before = std::getenv("LIRRA_BENCH_BEFORE"); before != nullptr && *before != '\0') {
+    if (!fs::exists(fs::path(before) / "lirra")) throw std::runtime_error(std::string("no lirra in ") + before);
+    builds.push_back({"before", before});
+  }
+  builds.push_back({"now", executableDirectory()});
+  return builds;
+}
+
+std::string suffixOf(const Build& build) {
+  return std::getenv("LIRRA_BENCH_BEFORE") != nullptr && *std::getenv("LIRRA_BENCH_BEFORE") != '\0'
+             ? " (" + build.label + ")"
+             : "";
+}
 
 void linkOrCopy(const fs::path& from, const fs::path& to) {
   std::error_code error;

@@ -11,11 +11,26 @@
 // they do not lead out of it.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace lirra::bench {
 
 // The folder of the running executable (the build's bin/, where the product lies too).
 std::filesystem::path executableDirectory();
+
+// A build whose product a benchmark runs: its name in the figures and its bin/ folder.
+struct Build {
+  std::string label;
+  std::filesystem::path bin;
+};
+
+// The builds a benchmark compares: its own ("now"), and first, when LIRRA_BENCH_BEFORE names the
+// bin/ folder of another build (./dev bench --before REF makes one), that one ("before"), so that
+// each figure is printed beside the figure before, measured in the same run under the same load.
+std::vector<Build> buildsToCompare();
+// " (label)" when the builds are compared, else nothing: for the figures' names.
+std::string suffixOf(const Build& build);
 
 class SentenceBundle {
  public:

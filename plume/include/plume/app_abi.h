@@ -2,8 +2,12 @@
 // The boundary between the engine and an application library (data/app.so): plain C data only,
 // so that neither side depends on the other's C++ types, allocator or platform.
 //
-// The application library exports one function, PLUME_APP_ENTRY_SYMBOL, of type PlumeAppEntry.
-// The engine calls it on the UI thread it started, once. The entry
+// The application library exports two functions: PLUME_APP_VERSION_SYMBOL, of type
+// PlumeAppVersion, which answers the PLUME_APP_ABI_VERSION it was built with, and
+// PLUME_APP_ENTRY_SYMBOL, of type PlumeAppEntry. The engine refuses a library that answers
+// another version, or none (one built before the version was asked for), with a message that
+// says so, before it calls anything else in it. It calls the entry on the UI thread it started,
+// once. The entry
 //   1. calls host->attach with its own table (PlumeAppApi), after which the engine may deliver
 //      input and events to it,
 //   2. runs the application on that thread until the engine calls request_shutdown,
@@ -19,8 +23,9 @@
 extern "C" {
 #endif
 
-#define PLUME_APP_ABI_VERSION 2u
+#define PLUME_APP_ABI_VERSION 3u
 #define PLUME_APP_ENTRY_SYMBOL "PlumeAppMain"
+#define PLUME_APP_VERSION_SYMBOL "PlumeAppAbiVersion"
 
 // --- input --------------------------------------------------------------------------------------
 
@@ -133,6 +138,27 @@ typedef struct PlumeCompletion {
   void* context;
 } PlumeCompletion;
 
+// --- frames -------------------------------------------------------------------------------------
+
+// Logical pixels.
+typedef struct PlumeRect {
+  float x, y, width, height;
+} PlumeRect;
+
+// A finished frame: the drawing of the whole window, and where it differs from the frame
+// presented before it, so that the engine draws and shows only that.
+typedef struct PlumeFrame {
+  const uint8_t* display_list;  // bytes of gfx/display_list.h
+  size_t size;
+  // 1: the frame differs everywhere (the first frame, a new size or scale). 0: it differs only
+  // inside the `damage_count` rectangles of `damage`, whose edges lie on device pixels at the
+  // current scale; outside them it is pixel for pixel the frame before. Not whole and no
+  // rectangle: it draws what the frame before drew, and the engine draws and shows nothing.
+  int32_t whole;
+  const PlumeRect* damage;
+  size_t damage_count;
+} PlumeFrame;
+
 // --- the two tables -----------------------------------------------------------------------------
 
 typedef struct PlumeAppApi PlumeAppApi;
@@ -146,9 +172,12 @@ typedef struct PlumeHostApi {
   // null; the engine calls into it only in between.
   void (*attach)(void* host, const PlumeAppApi* app);
 
-  // Rasterises a finished frame's display list (bytes of gfx/display_list.h) at the current scale
-  // and hands the pixels to the window. Returns at once after rasterising.
-  void (*present)(void* host, const uint8_t* display_list, size_t size);
+  // Rasterises a finished frame at the current scale, over the frame before where the frame
+  // says it changed, and hands the pixels to the window. Returns at once after rasterising; the
+  // frame's memory is the application's again. The engine draws a frame whole, whatever its
+  // damage, when the window's size or scale changed since the frame before or that frame was
+  // not drawn.
+  void (*present)(void* host, const PlumeFrame* frame);
 
   // Text shaping with the engine's fonts, synchronous: a request in, a response out, both in the
   // encoding of gfx/shaping_messages.h. `respond` is called once, during the call.
@@ -184,6 +213,9 @@ struct PlumeAppApi {
 // The entry point. `argv` holds `argc` UTF-8 strings (null when `argc` is 0). Returns 0 when the
 // application ran and shut down normally.
 typedef int32_t (*PlumeAppEntry)(const PlumeHostApi* host, int32_t argc, const char* const* argv);
+
+// The PLUME_APP_ABI_VERSION the application library was built with. Any thread; calls nothing.
+typedef uint32_t (*PlumeAppVersion)(void);
 
 #ifdef __cplusplus
 }

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "plume/raster/raster.h"
+#include "plume/raster/cairo_raster.h"
+#include "plume/raster/png.h"
 #include "plume/windows/reference/scenes.h"
 #include "plume/windows/reference/shaping_table.h"
 
@@ -17,11 +18,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    plume::raster::Raster raster(argv[1]);
+    plume::raster::CairoRaster raster(argv[1]);
     const std::filesystem::path out = argv[2];
     std::filesystem::create_directories(out);
     for (const auto& scene : plume::reference::scenes()) {
-      auto image = raster.draw(scene.list.bytes(), scene.scale, scene.width, scene.height, scene.background);
+      auto image = raster.drawImage(scene.list.bytes(), scene.scale, scene.width, scene.height, scene.background);
       plume::raster::writePng(image, out / (scene.name + ".png"));
     }
     std::ofstream(out / "shaping.txt") << plume::reference::writeTable(plume::reference::measureAll(raster.shaper()));

@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "plume/raster/raster.h"
+#include "plume/raster/cairo_raster.h"
+#include "plume/raster/png.h"
 #include "plume/windows/reference/scenes.h"
 #include "plume/windows/reference/shaping_table.h"
 
@@ -20,8 +21,8 @@ namespace {
 
 const std::filesystem::path kReferences = PLUME_REFERENCE_DIR;
 
-raster::Raster& cairo() {
-  static raster::Raster r(PLUME_FONTS_DIR);
+raster::CairoRaster& cairo() {
+  static raster::CairoRaster r(PLUME_FONTS_DIR);
   return r;
 }
 
@@ -40,7 +41,7 @@ constexpr int kChannelTolerance = 1;
 TEST(ReferenceTest, CairoStillDrawsTheReferenceImages) {
   for (const auto& scene : scenes()) {
     SCOPED_TRACE(scene.name);
-    auto drawn = cairo().draw(scene.list.bytes(), scene.scale, scene.width, scene.height, scene.background);
+    auto drawn = cairo().drawImage(scene.list.bytes(), scene.scale, scene.width, scene.height, scene.background);
     auto reference = raster::readPng(kReferences / (scene.name + ".png"));
     ASSERT_EQ(reference.width, scene.width);
     ASSERT_EQ(reference.height, scene.height);

@@ -47,7 +47,13 @@ async::Future<std::string> findBoxFile(std::shared_ptr<Environment> environment,
       }
     });
   } else if (found == Found::Nothing) {
-    co_await env->run([env, box] { env->open(*box, io::File::Mode::Append).close(); });
+    co_await env->run([env, box] {
+      env->open(*box, io::File::Mode::Append).close();
+      // The new name is flushed before a compaction file can be made beside it: after a power
+      // cut, a compaction file without its box file is taken for a compaction that was renamed
+      // in, which a box file whose name was lost would look like too.
+      env->syncDirectory(io::parentDirectory(*box));
+    });
   }
   co_return boxPath;
 }

@@ -88,16 +88,6 @@ using async::Future;
 // their captures then need no destruction, whatever the compiler does with the temporaries of a
 // co_await expression.
 
-// Flushes the directory of a file after a rename in it, so that the rename survives a power
-// loss. Best effort: a file system that cannot flush a directory has still renamed the file.
-void flushDirectoryBestEffort(const Environment& environment, const std::string& file) {
-  try {
-    environment.syncDirectory(io::parentDirectory(file));
-  } catch (...) {
-    // Nothing to undo: the rename is done.
-  }
-}
-
 // Opens both handles on the file that bears the box file's name and takes its length as the
 // write offset: for a file the backend has not written to yet (the first open, or the new file
 // a compaction renamed in).
@@ -119,6 +109,10 @@ void cutBack(State* st) {
   if (!st->cutBackPending) return;
   if (!st->writeRaf.isOpen()) st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
   st->writeRaf.truncate(st->writeOffset);
+  // Flushed: the next group starts where these bytes were, and only its first length keeps them
+  // unread until it is all there (appendWhole); a power cut that undid the cut could leave that
+  // length in front of a frame of theirs.
+  st->writeRaf.sync();
   st->cutBackPending = false;
 }
 
@@ -166,6 +160,9 @@ Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
     const std::int64_t length = st->writeOffset;
     co_await st->environment->run([st, damagedAt] {
       st->writeRaf.truncate(damagedAt);
+      // Flushed, as a cut-back is: the first group written at the cut must not find the frames
+      // behind the damage there again after a power cut.
+      st->writeRaf.sync();
       st->writeOffset = damagedAt;
     });
     st->environment->console("Cut " + st->boxPath + " from " + std::to_string(length) + " to " + std::to_string(damagedAt) +
@@ -235,6 +232,26 @@ void groupWritten(State* st, std::exception_ptr failure) {
   stepEnded(st);
 }
 
+// Appends a group so that none of it is read back unless all of it was written: its first
+// frame's length goes to the file as zero, where a load stops, and is written in place once the
+// rest is in the file. The bytes of an append that fails are then never read back, even when
+// cutting them off fails or does not survive a power cut (the cut is still made before anything
+// else is appended, or what follows would not be read either). A group that holds a batch of
+// several frames is flushed before its length is written: a power cut may keep any of the pages
+// of a write that was not flushed, and each frame is checked on its own when the box loads, so
+// the first frames of such a batch could otherwise come back without the others.
+void appendWhole(State* st, Group& group) {
+  const std::span<const std::uint8_t> bytes = group.encoded.toBytes();
+  std::uint8_t length[4];
+  std::copy_n(bytes.data(), sizeof length, length);
+  group.encoded.overwriteUint32(0, 0);
+  st->writeRaf.writeAll(bytes.data(), bytes.size());
+  if (std::any_of(group.batches.begin(), group.batches.end(), [](const Batch& batch) { return batch.frames > 1; })) {
+    st->writeRaf.sync();
+  }
+  st->writeRaf.writeAt(st->writeOffset, length, sizeof length);
+}
+
 // Writes a group's batches with one write on a worker; the outcome comes back to the loop in one
 // task, which completes the batches.
 void writeGroup(State* st, std::shared_ptr<Group> group) {
@@ -243,19 +260,19 @@ void writeGroup(State* st, std::shared_ptr<Group> group) {
   st->writing = std::move(group);
   st->environment->submit([s = st->shared_from_this(), pending = st->loop.expectWork()]() mutable {
     State* st = s.get();
-    const std::span<const std::uint8_t> bytes = st->writing->encoded.toBytes();
     std::exception_ptr failure;
     try {
       prepareToAppend(st);
       try {
-        st->writeRaf.writeAll(bytes.data(), bytes.size());
+        appendWhole(st, *st->writing);
       } catch (...) {
         // Part of the group may have reached the file: cut it off, so the next group starts at
         // the write offset as the offsets given to its frames assume.
+        st->cutBackPending = true;
         try {
-          st->writeRaf.truncate(st->writeOffset);
+          cutBack(st);
         } catch (...) {
-          st->cutBackPending = true;
+          // Still owed: made before anything else.
         }
         throw;
       }
@@ -338,7 +355,8 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
       closeReporting(st, st->writeRaf);
       st->environment->renameReplacing(*target, st->boxPath);
       *renamed = true;
-      flushDirectoryBestEffort(*st->environment, st->boxPath);
+      // So that the rename survives a power cut.
+      st->environment->syncDirectory(io::parentDirectory(st->boxPath));
     });
   } catch (...) {
     replaceError = std::current_exception();
@@ -365,6 +383,10 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
   // The new file's length is read, not assumed: when that fails, the compaction fails and the
   // next write reads it before appending.
   co_await openHandles(st);
+  // A rename whose directory could not be flushed may be undone by a power cut, and with it the
+  // flush of what the compaction kept: the compaction fails, though the box goes on in the new
+  // file.
+  if (replaceError) std::rethrow_exception(replaceError);
   st->compactionScheduled = false;
 }
 

@@ -23,9 +23,18 @@
 //    cannot), a compaction tries it, and the close makes it before it lets the file go; a close
 //    that cannot fails with the reason, after releasing the handles and the lock. (Whole frames
 //    of the failed batch ahead of its torn end would otherwise come back at the next open.)
+//  - a group's first frame's length goes to the file as zero, where a load stops, and is written
+//    in place once the rest of the group is there: the bytes of a failed append are never read
+//    back, even when their cut-back fails or a power cut undoes it. A group that holds a batch of
+//    several frames is flushed before its length is written, so that a power cut, which may keep
+//    any pages of a write not flushed, leaves such a batch whole or absent; groups of one-frame
+//    batches need no flush, as each frame is checked on its own. A cut-back, and the cut of a
+//    damaged tail at the open, are flushed: the next group's length is written where the bytes
+//    they removed were, and must not find a frame of theirs behind it after a power cut;
 //  - the compaction file is flushed to stable storage before it replaces the box file, and the
-//    directory is flushed after the rename, so a power loss leaves the old or the new box file
-//    (where the file system can flush a directory: where it cannot, that flush is skipped);
+//    directory is flushed after the rename, so a power loss leaves the old or the new box file;
+//    a directory flush that fails fails the compaction (the box goes on in the new file), as the
+//    rename, and what the compaction kept, may not survive a power cut;
 //  - only a file a compaction actually renamed in gives a new write offset, read from the file:
 //    after a failed rename the old box file keeps its offset and any cut-back it is owed, and
 //    when the new file's length cannot be read the compaction fails and the next write reads

@@ -159,12 +159,13 @@ TEST_F(FailingOperationsTest, ACompactionInterruptedAroundTheRenameLosesNothing)
   };
   // The compaction's own operations, in order: flushing the new file, closing it, renaming it
   // over the box file, flushing the directory, re-opening the box file and reading its length.
-  // A directory that cannot be flushed is no failure: the rename is done. Whatever fails, the
-  // next write opens the box file again and learns its length first.
+  // A directory flush that fails fails the compaction, as a power cut could undo the rename, but
+  // the box goes on in the new file. Whatever fails, the next write opens the box file again and
+  // learns its length first.
   const Case cases[] = {
       {"before the rename: flushing the compaction file", io::Operation::Sync, 1, "injected failure"},
       {"before the rename: the rename itself", io::Operation::Rename, 1, "injected failure"},
-      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1, ""},
+      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1, "injected failure"},
       {"after the rename: re-opening the box file", io::Operation::Open, 2, "injected failure"},
       {"after the rename: reading the new box file's length", io::Operation::Size, 1, "injected failure"},
   };

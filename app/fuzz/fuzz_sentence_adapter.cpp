@@ -6,11 +6,25 @@
 
 using namespace tessel;
 
+namespace {
+
+// The registry of the program's store: the built-in adapters and the sentence record's.
+TypeRegistryImpl& registry() {
+  static TypeRegistryImpl* instance = [] {
+    TypeRegistryImpl* r = &fuzz::registry();
+    r->registerAdapter<lirra::SentenceModel>(std::make_shared<lirra::SentenceModelAdapter>());
+    return r;
+  }();
+  return *instance;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lirra::SentenceModelAdapter adapter;
   Value value;
   if (!fuzz::decodes([&] {
-        BinaryReaderImpl reader(data, size, fuzz::registry());
+        BinaryReaderImpl reader(data, size, registry());
         value = adapter.read(reader);
       })) {
     return 0;
@@ -19,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!record) std::abort();
 
   // A record that was read has every field set, so it can be written, and reads back the same.
-  BinaryWriterImpl writer(fuzz::registry());
+  BinaryWriterImpl writer(registry());
   adapter.write(writer, *record);
   const auto bytes = writer.toBytes();
-  BinaryReaderImpl reader(bytes.data(), bytes.size(), fuzz::registry());
+  BinaryReaderImpl reader(bytes.data(), bytes.size(), registry());
   const auto back = adapter.read(reader).as<lirra::SentenceModel>();
   if (reader.availableBytes() != 0 || back->id() != record->id() || back->name() != record->name() ||
       back->value() != record->value() || back->level() != record->level() ||

@@ -1,4 +1,4 @@
-#include "plume/raster/raster.h"
+#include "plume/raster/cairo_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "gfx/display_list.h"
+#include "plume/raster/png.h"
+#include "testing/raster_contract.h"
 
 // Fontconfig keeps parser and cache allocations of the configuration it builds until the
 // process ends, without a pointer the leak checker can see; they are not ours to free.
@@ -16,8 +18,10 @@ namespace {
 
 using gfx::op::Text;
 
-Raster& raster() {
-  static Raster r(PLUME_FONTS_DIR);
+using gfx::Image;
+
+CairoRaster& raster() {
+  static CairoRaster r(PLUME_FONTS_DIR);
   return r;
 }
 
@@ -25,14 +29,14 @@ std::uint8_t alphaOf(std::uint32_t px) { return px >> 24; }
 std::uint8_t redOf(std::uint32_t px) { return (px >> 16) & 0xFF; }
 std::uint8_t blueOf(std::uint32_t px) { return px & 0xFF; }
 
-TEST(RasterTest, ShapesLandOnDevicePixelsAtTheScale) {
+TEST(CairoRasterTest, ShapesLandOnDevicePixelsAtTheScale) {
   gfx::DisplayList list;
   list.fill({10, 10, 20, 10}, gfx::Color{0x80FF0000});  // half-transparent red
   list.save();
   list.clip({0, 0, 5, 5});
   list.fill({0, 0, 50, 50}, gfx::Color{0xFF0000FF});  // clipped to the top-left corner
   list.restore();
-  Image image = raster().draw(list.bytes(), 2, 80, 80, gfx::colors::transparent);
+  Image image = raster().drawImage(list.bytes(), 2, 80, 80, gfx::colors::transparent);
 
   EXPECT_EQ(image.at(19, 19), 0u) << "outside the rectangle at scale 2";
   EXPECT_EQ(image.at(21, 21), 0x80800000u) << "premultiplied: alpha 0x80 halves the red";
@@ -42,7 +46,7 @@ TEST(RasterTest, ShapesLandOnDevicePixelsAtTheScale) {
   EXPECT_EQ(image.at(10, 10), 0u) << "the clip ends at 5 logical = 10 device pixels";
 }
 
-TEST(RasterTest, SweepRunsFromTheLastColourToTheFirst) {
+TEST(CairoRasterTest, SweepRunsFromTheLastColourToTheFirst) {
   auto frameAt = [](float progress) {
     gfx::DisplayList list;
     list.add(Text{.origin = {0, 0},
@@ -50,7 +54,7 @@ TEST(RasterTest, SweepRunsFromTheLastColourToTheFirst) {
                   .colors = {gfx::colors::red, gfx::colors::blue},
                   .sweep = true,
                   .progress = progress});
-    return raster().draw(list.bytes(), 1, 400, 60);
+    return raster().drawImage(list.bytes(), 1, 400, 60);
   };
   auto inkColours = [](const Image& image) {
     int red = 0, blue = 0;
@@ -72,16 +76,16 @@ TEST(RasterTest, SweepRunsFromTheLastColourToTheFirst) {
   EXPECT_GT(blueHalf, 10);
 }
 
-TEST(RasterTest, MalformedListThrows) {
+TEST(CairoRasterTest, MalformedListThrows) {
   const std::uint8_t bad[] = {0xEE, 1, 2};
-  EXPECT_THROW(raster().draw(bad, 1, 10, 10), gfx::DecodeError);
+  EXPECT_THROW(raster().drawImage(bad, 1, 10, 10), gfx::DecodeError);
 }
 
-TEST(RasterTest, PngRoundTripsAndMissingFontsFail) {
+TEST(CairoRasterTest, PngRoundTripsAndMissingFontsFail) {
   gfx::DisplayList list;
   list.add(gfx::op::Circle{{16, 16}, 10, gfx::colors::teal});
   list.add(Text{.origin = {2, 2}, .block = {.text = "Ag"}, .colors = {gfx::colors::black}});
-  Image image = raster().draw(list.bytes(), 1, 32, 32, gfx::colors::white);
+  Image image = raster().drawImage(list.bytes(), 1, 32, 32, gfx::colors::white);
   auto path = std::filesystem::temp_directory_path() / "plume_raster_test.png";
   writePng(image, path);
   Image back = readPng(path);
@@ -92,13 +96,17 @@ TEST(RasterTest, PngRoundTripsAndMissingFontsFail) {
 
   auto empty = std::filesystem::temp_directory_path() / "plume_raster_no_fonts";
   std::filesystem::create_directories(empty);
-  EXPECT_THROW(Raster{empty}, FontError);
+  EXPECT_THROW(CairoRaster{empty}, FontError);
   std::filesystem::remove(empty);
+}
+
+TEST(CairoRasterTest, ARegionIsDrawnAsTheWholeFrameWouldBeAndNothingElse) {
+  lirra::testing::expectRegionsDrawLikeWholeFrames(raster());
 }
 
 // The Linux package ships no font files: its fonts folder holds links into the font packages it
 // depends on. The same files reached through links must give the same glyphs as the copies.
-TEST(RasterTest, FontsReachedThroughLinksDrawAsTheCopiesDo) {
+TEST(CairoRasterTest, FontsReachedThroughLinksDrawAsTheCopiesDo) {
   namespace fs = std::filesystem;
   // In the build tree rather than a fresh temporary folder: the font scan's cache is kept per
   // folder path, and a new path each run would leave another cache file behind every time.
@@ -119,8 +127,8 @@ TEST(RasterTest, FontsReachedThroughLinksDrawAsTheCopiesDo) {
                 .colors = {gfx::colors::black}});
   list.add(Text{.origin = {4, 76}, .block = {.text = "\xee\xa1\x93", .font = {.family = gfx::FontFamily::Icons, .size = 24}},
                 .colors = {gfx::colors::black}});
-  Image throughLinks = Raster(links).draw(list.bytes(), 2, 640, 220, gfx::colors::white);
-  Image fromCopies = raster().draw(list.bytes(), 2, 640, 220, gfx::colors::white);
+  Image throughLinks = CairoRaster(links).drawImage(list.bytes(), 2, 640, 220, gfx::colors::white);
+  Image fromCopies = raster().drawImage(list.bytes(), 2, 640, 220, gfx::colors::white);
   fs::remove_all(links);
 
   EXPECT_EQ(throughLinks.pixels, fromCopies.pixels);

@@ -1,10 +1,12 @@
-#include "plume/raster/raster.h"
+#include "plume/raster/cairo_raster.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 #include <variant>
 
 #include "plume/raster/fonts.h"
@@ -13,13 +15,21 @@
 
 namespace plume::raster {
 
-struct Raster::Impl {
+struct CairoRaster::Impl {
   explicit Impl(const std::filesystem::path& dir) : fonts(dir), shaper(fonts) {}
   Fonts fonts;
   PangoShaper shaper;
+  // A rectangle of a region and its margin, drawn before the rectangle is copied out.
+  std::vector<std::uint32_t> scratch;
 };
 
 namespace {
+
+// Device pixels drawn around each rectangle of a region and thrown away: Cairo cuts shapes to
+// the surface it draws on as polygons, and the pixels along that cut can come out a little
+// different from the same pixels drawn in a bigger surface (a turned, rounded clip shows it).
+// With the cut this far away, every pixel kept is drawn as in the whole frame.
+constexpr int kMargin = 2;
 
 void setColor(cairo_t* cr, gfx::Color c) {
   cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
@@ -129,47 +139,60 @@ class Painter {
 
 }  // namespace
 
-Raster::Raster(const std::filesystem::path& fontsDir) : impl_(std::make_unique<Impl>(fontsDir)) {}
+CairoRaster::CairoRaster(const std::filesystem::path& fontsDir) : impl_(std::make_unique<Impl>(fontsDir)) {}
 
-Raster::~Raster() = default;
+CairoRaster::~CairoRaster() = default;
 
-gfx::TextShaper& Raster::shaper() { return impl_->shaper; }
+gfx::TextShaper& CairoRaster::shaper() { return impl_->shaper; }
 
-void Raster::reloadFonts() {
+void CairoRaster::reloadFonts() {
   impl_->shaper.clear();
   impl_->fonts.reload();
 }
 
-void Raster::draw(std::span<const std::uint8_t> displayList, float scale, std::uint8_t* pixels, int width, int height,
-                  int stride, gfx::Color background) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  setColor(cr, background);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_scale(cr, scale, scale);
+void CairoRaster::draw(std::span<const std::uint8_t> displayList, float scale, const gfx::PixelBuffer& target,
+                       const gfx::PixelRegion& region, gfx::Color background) {
+  const gfx::PixelRect bounds{0, 0, target.width, target.height};
+  for (const gfx::PixelRect& r : region.rects()) {
+    const gfx::PixelRect area = r.intersection(bounds);
+    if (area.empty()) continue;
+    const gfx::PixelRect drawn =
+        gfx::PixelRect{area.x - kMargin, area.y - kMargin, area.width + 2 * kMargin, area.height + 2 * kMargin}
+            .intersection(bounds);
+    std::vector<std::uint32_t>& pixels = impl_->scratch;
+    pixels.resize(static_cast<std::size_t>(drawn.width) * drawn.height);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                   CAIRO_FORMAT_ARGB32, drawn.width, drawn.height,
+                                                                   drawn.width * 4);
+    cairo_t* cr = cairo_create(surface);
+    {
+      struct Cleanup {
+        cairo_t* cr;
+        cairo_surface_t* surface;
+        ~Cleanup() {
+          cairo_destroy(cr);
+          cairo_surface_flush(surface);
+          cairo_surface_destroy(surface);
+        }
+      } cleanup{cr, surface};
 
-  struct Cleanup {
-    cairo_t* cr;
-    cairo_surface_t* surface;
-    ~Cleanup() {
-      cairo_destroy(cr);
-      cairo_surface_flush(surface);
-      cairo_surface_destroy(surface);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      setColor(cr, background);
+      cairo_paint(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_translate(cr, -drawn.x, -drawn.y);
+      cairo_scale(cr, scale, scale);
+
+      Painter painter(cr, impl_->shaper);
+      gfx::DisplayListReader reader(displayList);
+      while (!reader.atEnd()) std::visit(painter, reader.next());
     }
-  } cleanup{cr, surface};
-
-  Painter painter(cr, impl_->shaper);
-  gfx::DisplayListReader reader(displayList);
-  while (!reader.atEnd()) std::visit(painter, reader.next());
-}
-
-Image Raster::draw(std::span<const std::uint8_t> displayList, float scale, int width, int height,
-                   gfx::Color background) {
-  Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-  draw(displayList, scale, reinterpret_cast<std::uint8_t*>(image.pixels.data()), width, height, width * 4, background);
-  return image;
+    for (int y = area.y; y < area.bottom(); ++y) {
+      std::memcpy(target.data + static_cast<std::ptrdiff_t>(y) * target.stride + area.x * 4,
+                  pixels.data() + static_cast<std::size_t>(y - drawn.y) * drawn.width + (area.x - drawn.x),
+                  static_cast<std::size_t>(area.width) * 4);
+    }
+  }
 }
 
 }  // namespace plume::raster

@@ -1,0 +1,20 @@
+#include "plume/core/frame_canvas.h"
+
+namespace plume {
+
+bool FrameCanvas::draw(gfx::Raster& raster, std::span<const std::uint8_t> displayList, const gfx::Damage& damage,
+                       int width, int height, float scale, gfx::Color background) {
+  const bool fits = trusted_ && pixels_.width == width && pixels_.height == height && scale_ == scale;
+  const gfx::PixelRegion region = gfx::devicePixels(fits ? damage : gfx::Damage::everything(), scale, width, height);
+  if (region.empty()) return false;
+  if (pixels_.width != width || pixels_.height != height) {
+    pixels_ = gfx::Image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  }
+  trusted_ = false;
+  raster.draw(displayList, scale, gfx::PixelBuffer::of(pixels_), region, background);
+  trusted_ = true;
+  scale_ = scale;
+  return mailbox_.publish(pixels_, region);
+}
+
+}  // namespace plume
