@@ -75,17 +75,23 @@ async::Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
   if (frames.empty()) return async::Future<void>::ready();
   // The backend takes the batch first: one it cannot store is refused before memory changes.
   try {
-    backend_->writeFramesThen(frames, [self = shared_from_this()](std::exception_ptr failure) { self->_written(failure); });
+    // A pointer is all the callback holds (so it is kept without an allocation); the box holds
+    // itself while it waits for any batch.
+    backend_->writeFramesThen(frames, [this](std::exception_ptr failure) { _written(failure); });
   } catch (...) {
     return async::Future<void>::failed(std::current_exception());
   }
-  pendingWrites_.push_back(PendingWrite{keystore_.beginTransaction(frames), {}});
+  if (pendingWrites_.empty()) heldWhileWriting_ = shared_from_this();
+  pendingWrites_.push_back(PendingWrite{keystore_.beginTransaction(std::move(frames)), {}});
   return pendingWrites_.back().done.future();
 }
 
 void BoxBaseImpl::_written(std::exception_ptr failure) noexcept {
+  // Declared first, so let go of last: the box may go with it.
+  std::shared_ptr<BoxBaseImpl> lastHold;
   PendingWrite write = std::move(pendingWrites_.front());
   pendingWrites_.pop_front();
+  if (pendingWrites_.empty()) lastHold = std::move(heldWhileWriting_);
   if (failure) {
     if (write.inTransaction) keystore_.cancelTransaction();
     write.done.setError(failure);

@@ -76,6 +76,9 @@ class BoxBaseImpl : public virtual BoxBase, public std::enable_shared_from_this<
   std::unique_ptr<StorageBackend> backend_;
   Keystore keystore_;
   std::deque<PendingWrite> pendingWrites_;
+  // The box itself while any batch is pending: the backend tells `_written` through a plain
+  // pointer, so the box must stay until the last batch is heard back from.
+  std::shared_ptr<BoxBaseImpl> heldWhileWriting_;
   bool open_ = true;
 };
 

@@ -8,7 +8,9 @@
 
 namespace tessel {
 
-bool KeyTransaction::adds(const Key& key) const { return std::find(added.begin(), added.end(), key) != added.end(); }
+bool KeyTransaction::adds(const Key& key) const {
+  return std::any_of(frames.begin(), frames.end(), [&key](const FramePtr& frame) { return !frame->deleted && frame->key == key; });
+}
 
 Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> notifier)
     : notifier_(std::move(notifier)), comparator_(comparator), index_(comparator) {}
@@ -65,20 +67,21 @@ void Keystore::ensureOrder() const {
   orderStale_ = false;
 }
 
-bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
+bool Keystore::beginTransaction(std::vector<FramePtr> frames) {
   KeyTransaction transaction;
   // A key that comes back within one batch replaces the batch's own frame; only the frame from
   // before the batch is worth bringing back.
   std::unordered_set<Key, KeyHash> touched;
   const bool mayRepeat = frames.size() > 1;
+  bool stores = false;
   for (const FramePtr& frame : frames) {
     const bool firstTouch = !mayRepeat || touched.insert(frame->key).second;
-    if (!frame->deleted) transaction.added.push_back(frame->key);
+    stores = stores || !frame->deleted;
     FramePtr previous = insert(frame);
     if (previous && firstTouch) transaction.deleted.emplace(frame->key, std::move(previous));
   }
-  if (transaction.added.empty() && transaction.deleted.empty()) return false;
-  transaction.probe = frames.front();
+  if (!stores && transaction.deleted.empty()) return false;
+  transaction.frames = std::move(frames);
   transactions_.push_back(std::move(transaction));
   return true;
 }
@@ -118,7 +121,9 @@ void Keystore::cancelTransaction() {
 
   // What the cancelled batch stored comes out, unless a newer batch has changed the key since.
   std::unordered_set<Key, KeyHash> done;
-  for (const Key& key : cancelled.added) {
+  for (const FramePtr& stored : cancelled.frames) {
+    if (stored->deleted) continue;
+    const Key& key = stored->key;
     if (!done.insert(key).second) continue;
     const bool replaced = cancelled.deleted.contains(key);
     bool mentioned = false;
@@ -171,7 +176,9 @@ std::vector<FramePtr> Keystore::writtenFrames() const {
   };
   for (auto batch = transactions_.rbegin(); batch != transactions_.rend(); ++batch) {
     for (const auto& [key, frame] : batch->deleted) visit(*batch, key);
-    for (const Key& key : batch->added) visit(*batch, key);
+    for (const FramePtr& frame : batch->frames) {
+      if (!frame->deleted) visit(*batch, frame->key);
+    }
   }
   for (auto& [key, frame] : after) settled.emplace(key, frame);
 

@@ -43,17 +43,18 @@ namespace tessel {
 
 // One write batch applied in memory and not yet confirmed on disk.
 struct KeyTransaction {
-  // The key of every value frame of the batch, in batch order, repeats included.
-  std::vector<Key> added;
+  // The batch's frames, in batch order: its value frames are the keys it stored, repeats
+  // included. Kept as they are rather than as a list of their keys, which would cost a put one
+  // more allocation (and a string key a copy). The backend gives every frame of a batch its
+  // offset once the batch is in the file, so they also tell whether the write has succeeded
+  // before the box has heard of it.
+  std::vector<FramePtr> frames;
   // Per key, the frame to bring back should the batch be taken back: the frame that was current
   // before the batch first touched the key.
   std::unordered_map<Key, FramePtr, KeyHash> deleted;
-  // A frame of the batch. The backend gives every frame of a batch its offset once the batch is
-  // in the file, so this tells whether the write has succeeded before the box has heard of it.
-  FramePtr probe;
 
   bool adds(const Key& key) const;
-  bool written() const noexcept { return probe && probe->offset != -1; }
+  bool written() const noexcept { return !frames.empty() && frames.front()->offset != -1; }
 };
 
 class Keystore {
@@ -79,7 +80,7 @@ class Keystore {
 
   // Applies a batch to the index now and records it as pending. False (and nothing is
   // recorded) when the batch neither stored a key nor replaced or removed a frame.
-  bool beginTransaction(const std::vector<FramePtr>& frames);
+  bool beginTransaction(std::vector<FramePtr> frames);
   // The oldest pending batch has been written.
   void commitTransaction();
   // The oldest pending batch failed to be written: the index becomes what it would be had the

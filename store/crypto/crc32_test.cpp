@@ -49,7 +49,7 @@ TEST(Crc32, AgreesWithTheTableDefinitionAtEveryLengthAndAlignment) {
   std::vector<std::uint8_t> bytes(5000);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   for (std::size_t offset : {0u, 1u, 3u, 7u}) {
-    for (std::size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u, 255u, 1000u, 4096u, 4993u}) {
+    for (std::size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u, 255u, 511u, 512u, 513u, 1000u, 4096u, 4993u}) {
       EXPECT_EQ(Crc32::compute(bytes.data(), offset, length), referenceCrc(bytes.data() + offset, length))
           << offset << "+" << length;
     }
