@@ -24,6 +24,7 @@ class PluginClipPlayer final : public ClipPlayer {
   async::Future<void> clearCache() override { return player_.clearAssetCache(); }
   async::Future<void> setSourceAsset(std::string path) override { return player_.setSourceAsset(path); }
   async::Future<void> resume() override { return player_.resume(); }
+  async::Future<void> setSpeed(double speed) override { return player_.setSpeed(speed); }
   void onComplete(std::function<void()> listener) override { player_.onPlayerComplete(std::move(listener)); }
   async::Future<void> dispose() override { return player_.dispose(); }
 

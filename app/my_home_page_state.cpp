@@ -84,6 +84,7 @@ async::Future<void> MyHomePageState::initDatabase() {
   }
   std::int64_t stored = store_.box("optionBox")->get("grade", 0).asInt();
   if (stored < 0) stored = 0;
+  restoreSpeed();
   setGrade(static_cast<int>(stored));
 }
 

@@ -32,6 +32,9 @@ struct AppBar {
   Widget leading;
   std::string title;
   std::vector<AppBarAction> actions;
+  // Stands in the bar at every width, just before the actions (in their area) or their menu
+  // button: a control whose face shows a setting, which a menu would hide.
+  Widget trailing;
   Widget build(BuildContext& context) const;
 };
 

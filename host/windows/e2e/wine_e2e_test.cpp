@@ -156,7 +156,7 @@ TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
 TEST_F(LirraUnderWine, WithoutItsApplicationLibraryItExitsWithTheReasonAndNoWindow) {
   const fs::path bare = user().documents() / "bare";
   fs::create_directories(bare);
-  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll"}) {
+  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll", "libSoundTouch.dll"}) {
     fs::copy_file(user().install() / file, bare / file);
   }
   fs::create_directories(bare / "data");
@@ -181,8 +181,8 @@ TEST_F(LirraUnderWine, TheInstallerInstallsSilentlyAndItsUninstallerKeepsTheBoxe
     auto install = user().start(setup, {"/S", "/CurrentUser", "/D=" + WineUser::windowsPath(folder)});
     ASSERT_EQ(install->exitCode(), 0) << install->process().output();
   }
-  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll", "uninstall.exe",
-                           "data/app.so", "data/plume_assets/fonts"}) {
+  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll", "libSoundTouch.dll",
+                           "SoundTouch-COPYING.txt", "uninstall.exe", "data/app.so", "data/plume_assets/fonts"}) {
     EXPECT_TRUE(fs::exists(folder / file)) << file;
   }
 

@@ -6,6 +6,11 @@
 // player marks a clip as "finishing on its own" while it plays and clears that mark before it
 // halts, so the hook can tell the two apart. Method calls come on the platform thread; the
 // completion callback runs on the mixer's audio thread.
+//
+// A clip at another speed than 1 is decoded whole into the device's format when it is set, and
+// played through the mixer's music hook instead: each buffer the device pulls is stretched there
+// and then (time_stretch.h), and the hook reports the clip's end itself. The hook stands in only
+// while such a clip is set: while it does, the mixer plays no music of its own.
 
 #include <SDL_mixer.h>
 
@@ -14,6 +19,7 @@
 #include <string>
 
 #include "platform_player.h"
+#include "time_stretch.h"
 
 namespace audio_player {
 
@@ -25,7 +31,7 @@ class MixerPlayer final : public PlatformPlayer {
   MixerPlayer(const MixerPlayer&) = delete;
   MixerPlayer& operator=(const MixerPlayer&) = delete;
 
-  void load(std::shared_ptr<const Bytes> clip, const std::string& path) override;
+  void load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) override;
   void resume(std::uint64_t play) override;
   void stop() override;
   void release() override;
@@ -34,17 +40,26 @@ class MixerPlayer final : public PlatformPlayer {
   void openAudio();
   void closeAudio();
   void halt();
+  // The clip decoded and ready to be stretched.
+  std::unique_ptr<StretchedClip> decodeStretched(const Bytes& clip, const std::string& path, double speed);
+  // Stands the stretching hook in for the mixer's music, or takes it out again.
+  void hookMusic(bool stretched);
   static void finishedHook();
+  static void stretchedMusic(void*, Uint8* stream, int length);
 
   Completed completed_;
   std::shared_ptr<const Bytes> clipBytes_;  // what music_ decodes from; lives as long as it
   Mix_Music* music_ = nullptr;
   bool audioOpen_ = false;
-  // Both guarded by the hook's mutex: the hook reads the tag of the playback that ended and
+  bool hooked_ = false;
+  // All guarded by the hooks' mutex: a hook reads the tag of the playback that ended and
   // clears the mark in one step, so a resume of a clip that is just ending either retags the
   // playback before the hook runs or finds it over and plays again.
   bool playingToEnd_ = false;
   std::uint64_t play_ = 0;
+  // The clip at another speed, and whether the hook is reading it out.
+  std::unique_ptr<StretchedClip> stretched_;
+  bool stretchedPlaying_ = false;
 };
 
 }  // namespace audio_player

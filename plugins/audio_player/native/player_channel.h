@@ -47,6 +47,8 @@ class PlayerChannel {
 
   Host& host_;
   std::map<std::string, std::shared_ptr<const Bytes>> cache_;
+  // What the next clip set plays at.
+  double speed_ = 1;
   // Last: it may report completions until it is gone.
   std::unique_ptr<PlatformPlayer> player_;
 };

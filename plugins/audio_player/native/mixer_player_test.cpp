@@ -1,0 +1,71 @@
+// The channel on the Linux player at another speed: SDL_mixer decodes, the stretch runs in the
+// mixer's music hook, and SDL's disk audio driver writes what reaches the device to a file at the
+// real pace.
+
+#include "mixer_player.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "player_channel.h"
+#include "player_test_support.h"
+
+namespace audio_player {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+
+// The plug-in's device: 44.1 kHz, 16-bit, stereo.
+constexpr std::size_t kDeviceChannels = 2;
+
+// The clip's samples as the mixer decodes them for its device (which the player has opened).
+std::vector<std::int16_t> decoded(const Bytes& clip) {
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(clip.data(), static_cast<int>(clip.size())), 1);
+  if (chunk == nullptr) throw std::runtime_error(std::string("cannot decode: ") + Mix_GetError());
+  const auto* first = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+  std::vector<std::int16_t> samples(first, first + chunk->alen / sizeof(std::int16_t));
+  Mix_FreeChunk(chunk);
+  return samples;
+}
+
+struct MixerPlayerTest : ::testing::Test {
+  MixerPlayerTest() {
+    // Read when the player opens the device, at its first clip.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    fs::remove(capture);
+  }
+  ~MixerPlayerTest() override { fs::remove(capture); }
+
+  const fs::path capture = fs::temp_directory_path() / ("mixer_player_test_" + std::to_string(getpid()) + ".raw");
+  testing::RecordingHost host;
+  PlayerChannel channel{host, &makePlatformPlayer};
+};
+
+// SDL_mixer's clip, or a tone the test makes, played at 0.7 through the stretch: what reaches the
+// device lasts 1/0.7 as long at the same pitch. A clip at 1 after them plays as it was.
+TEST_F(MixerPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSamePitch) {
+  host.made["assets/tone.wav"] = lirra::testing::toneWav(440, 2, 0.1, 44100);
+  // Then a clip at 1 again, as decoded.
+  const struct {
+    const char* path;
+    double speed;
+    std::uint64_t play;
+  } cases[] = {{"assets/tone.wav", 0.7, 51}, {"assets/pub/43.mp3", 0.7, 52}, {"assets/pub/5.mp3", 1, 53}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::vector<std::int16_t> played =
+        testing::playCaptured(channel, host, c.path, c.speed, c.play, capture, kDeviceChannels);
+    ASSERT_FALSE(played.empty()) << "no completion";
+    testing::expectStretched(played, kDeviceChannels, decoded(host.readAsset(c.path)), kDeviceChannels, c.speed);
+  }
+}
+
+}  // namespace
+}  // namespace audio_player
