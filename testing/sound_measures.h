@@ -2,6 +2,8 @@
 // How long a played sound lasts and at what frequency, to hold a player's stretched clips to
 // their speed and their pitch; and a tone to play. Test support.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lirra::testing {
@@ -35,7 +38,7 @@ inline std::optional<Span> audibleSpan(std::span<const std::int16_t> samples, st
 }
 
 // The sound's pitch: the median of the fundamental frequency over its voiced 20 ms stretches
-// (first channel), found as YIN finds it, from 60 to 1000 Hz. A voice's strongest harmonic
+// (first channel), found as YIN finds it, from 60 to 1000 Hz, weighed by their energy. A voice's strongest harmonic
 // changes from one rendering to the next where its pitch does not, so speech is held to this.
 // Nothing when no stretch is voiced.
 inline std::optional<double> dominantFrequency(std::span<const std::int16_t> samples, std::size_t channels, Span frames,
@@ -53,7 +56,10 @@ inline std::optional<double> dominantFrequency(std::span<const std::int16_t> sam
   const auto window = static_cast<std::size_t>(0.02 * rate);
   const auto minLag = static_cast<std::size_t>(rate / 1000);
   const auto maxLag = static_cast<std::size_t>(rate / 60);
-  std::vector<double> pitches;
+  // Each stretch's pitch with its energy: the median is weighed by energy, so that the faint
+  // edges of syllables, voiced in one rendering and not in another, count for little.
+  std::vector<std::pair<double, double>> pitches;
+  double total = 0;
   std::vector<double> d(maxLag + 2);
   for (std::size_t t = 0; t + window + maxLag + 1 < x.size(); t += window / 2) {
     double energy = 0;
@@ -77,11 +83,33 @@ inline std::optional<double> dominantFrequency(std::span<const std::int16_t> sam
     while (lag + 1 <= maxLag && d[lag + 1] < d[lag]) ++lag;
     const double bend = d[lag - 1] - 2 * d[lag] + d[lag + 1];
     const double offset = bend > 0 ? 0.5 * (d[lag - 1] - d[lag + 1]) / bend : 0;
-    pitches.push_back(rate / (static_cast<double>(lag) + offset));
+    pitches.emplace_back(rate / (static_cast<double>(lag) + offset), energy);
+    total += energy;
   }
   if (pitches.empty()) return std::nullopt;
-  std::nth_element(pitches.begin(), pitches.begin() + static_cast<std::ptrdiff_t>(pitches.size() / 2), pitches.end());
-  return pitches[pitches.size() / 2];
+  std::sort(pitches.begin(), pitches.end());
+  double below = 0;
+  for (const auto& [pitch, weight] : pitches) {
+    below += weight;
+    if (below >= total / 2) return pitch;
+  }
+  return pitches.back().first;
+}
+
+// `played` (of `channels` channels) is `clip` (of `clipChannels`, at 44.1 kHz) at `speed`: its
+// sound lasts 1/`speed` as long, within 3 %, at the same pitch, within 2 %.
+inline void expectPlayedAtSpeed(std::span<const std::int16_t> played, std::size_t channels,
+                                std::span<const std::int16_t> clip, std::size_t clipChannels, double speed) {
+  const auto clipSpan = audibleSpan(clip, clipChannels);
+  const auto playedSpan = audibleSpan(played, channels);
+  ASSERT_TRUE(clipSpan);
+  ASSERT_TRUE(playedSpan) << "nothing audible was played";
+  const double lasts = static_cast<double>(playedSpan->frames()) / static_cast<double>(clipSpan->frames());
+  EXPECT_NEAR(lasts * speed, 1, 0.03) << "lasts " << lasts << " times as long";
+  const auto clipPitch = dominantFrequency(clip, clipChannels, *clipSpan, 44100);
+  const auto playedPitch = dominantFrequency(played, channels, *playedSpan, 44100);
+  ASSERT_TRUE(clipPitch && playedPitch);
+  EXPECT_NEAR(*playedPitch / *clipPitch, 1, 0.02) << *playedPitch << " Hz against " << *clipPitch << " Hz";
 }
 
 // A WAV file of a sine tone at half of full scale with `silence` seconds before and after it,

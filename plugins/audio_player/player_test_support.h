@@ -115,22 +115,4 @@ inline std::vector<std::int16_t> playCaptured(PlayerChannel& channel, RecordingH
   return played;
 }
 
-// `played` (of `channels` channels) is `clip` (of `clipChannels`, at 44.1 kHz) at `speed`: it
-// lasts 1/`speed` as long, within 3 %, at the same pitch, within 2 %.
-inline void expectStretched(std::span<const std::int16_t> played, std::size_t channels,
-                            std::span<const std::int16_t> clip, std::size_t clipChannels, double speed) {
-  using lirra::testing::audibleSpan;
-  using lirra::testing::dominantFrequency;
-  const auto clipSpan = audibleSpan(clip, clipChannels);
-  const auto playedSpan = audibleSpan(played, channels);
-  ASSERT_TRUE(clipSpan);
-  ASSERT_TRUE(playedSpan) << "nothing audible reached the device";
-  const double lasts = static_cast<double>(playedSpan->frames()) / static_cast<double>(clipSpan->frames());
-  EXPECT_NEAR(lasts * speed, 1, 0.03) << "lasts " << lasts << " times as long";
-  const auto clipPitch = dominantFrequency(clip, clipChannels, *clipSpan, 44100);
-  const auto playedPitch = dominantFrequency(played, channels, *playedSpan, 44100);
-  ASSERT_TRUE(clipPitch && playedPitch);
-  EXPECT_NEAR(*playedPitch / *clipPitch, 1, 0.02) << *playedPitch << " Hz against " << *clipPitch << " Hz";
-}
-
 }  // namespace audio_player::testing

@@ -63,7 +63,7 @@ TEST_F(MixerPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSamePit
     const std::vector<std::int16_t> played =
         testing::playCaptured(channel, host, c.path, c.speed, c.play, capture, kDeviceChannels);
     ASSERT_FALSE(played.empty()) << "no completion";
-    testing::expectStretched(played, kDeviceChannels, decoded(host.readAsset(c.path)), kDeviceChannels, c.speed);
+    lirra::testing::expectPlayedAtSpeed(played, kDeviceChannels, decoded(host.readAsset(c.path)), kDeviceChannels, c.speed);
   }
 }
 

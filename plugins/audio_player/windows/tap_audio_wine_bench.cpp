@@ -37,7 +37,6 @@
 #include "host/linux/bench/figures.h"
 #include "mp3_decoder.h"
 #include "player_channel.h"
-#include "testing/sound_measures.h"
 
 namespace audio_player {
 namespace {
@@ -48,6 +47,8 @@ using Bytes = PlayerChannel::Bytes;
 using namespace std::chrono_literals;
 
 constexpr int kTaps = 10;
+// -40 dBFS of 16-bit samples, as Linux's bench counts a sample audible.
+constexpr int kAudible = 328;
 // The first row's first side, which a tap on it plays first.
 constexpr const char* kClip = "assets/pub/0.mp3";
 
@@ -150,7 +151,7 @@ Tap tap(PlayerChannel& channel, Host& host, int number, const Pcm& clip, std::si
     return -1;
   };
   const auto audible = std::find_if(recording.begin() + std::min<std::ptrdiff_t>(start / 2, std::ssize(recording)),
-                                    recording.end(), [](std::int16_t s) { return std::abs(s) >= lirra::testing::kAudible; });
+                                    recording.end(), [](std::int16_t s) { return std::abs(s) >= kAudible; });
   if (audible != recording.end()) figures.firstAudibleMs = reached(static_cast<std::size_t>(audible - recording.begin()));
   if (speed != 1) return figures;
   const auto sound = std::span<const std::int16_t>(clip.samples).subspan(leadingSilence, 256);

@@ -133,7 +133,7 @@ TEST_F(WaveOutPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSameP
     const std::vector<std::int16_t> played =
         testing::playCaptured(channel, host, c.path, c.speed, c.play, AUDIO_PLAYER_CAPTURE_FILE, 1);
     ASSERT_FALSE(played.empty()) << "no completion";
-    testing::expectStretched(played, 1, clip.samples, 1, c.speed);
+    lirra::testing::expectPlayedAtSpeed(played, 1, clip.samples, 1, c.speed);
   }
 }
 
