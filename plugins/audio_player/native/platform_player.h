@@ -32,8 +32,8 @@ class PlatformPlayer {
   virtual ~PlatformPlayer() = default;
 
   // Decodes `clip` (the asset's bytes; `path` names it in messages) and makes it the clip to
-  // play, after stopping and unloading the one before, at `speed` (a playable speed,
-  // time_stretch.h) with its pitch kept; at 1 it plays as decoded. Throws std::runtime_error with
+  // play, after stopping and unloading the one before, at `speed` (protocol::isPlayableSpeed)
+  // with its pitch kept; at 1 it plays as decoded. Throws std::runtime_error with
   // the reason (undecodable, no audio device); a clip that cannot be decoded leaves the one
   // before as it was.
   virtual void load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) = 0;
