@@ -1,6 +1,5 @@
 // The channel on the Linux player at another speed: SDL_mixer decodes, the stretch runs in the
-// mixer's music hook, and SDL's disk audio driver writes what reaches the device to a file at the
-// real pace.
+// mixer's music hook, and SDL's disk audio driver writes what reaches the device to a file.
 
 #include "mixer_player.h"
 
@@ -39,6 +38,9 @@ struct MixerPlayerTest : ::testing::Test {
     // Read when the player opens the device, at its first clip.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    // 10 ms between the mixer's 46 ms buffers: nobody listens, so the device takes the samples
+    // at four and a half times the real pace.
+    setenv("SDL_DISKAUDIODELAY", "10", 1);
     fs::remove(capture);
   }
   ~MixerPlayerTest() override { fs::remove(capture); }
