@@ -15,6 +15,15 @@
 namespace lirra {
 namespace {
 
+// The plug-in's failure for want of sound, as the drill's.
+async::Future<void> noSoundAsTheDrills(async::Future<void> call) {
+  try {
+    co_await call;
+  } catch (const audio_player::SoundUnavailable& error) {
+    throw SoundUnavailable(error.what());
+  }
+}
+
 // The audio player plug-in's application side, as the drill's player.
 class PluginClipPlayer final : public ClipPlayer {
  public:
@@ -22,8 +31,10 @@ class PluginClipPlayer final : public ClipPlayer {
   async::Future<void> stop() override { return player_.stop(); }
   async::Future<void> release() override { return player_.release(); }
   async::Future<void> clearCache() override { return player_.clearAssetCache(); }
-  async::Future<void> setSourceAsset(std::string path) override { return player_.setSourceAsset(path); }
-  async::Future<void> resume() override { return player_.resume(); }
+  async::Future<void> setSourceAsset(std::string path) override {
+    return noSoundAsTheDrills(player_.setSourceAsset(path));
+  }
+  async::Future<void> resume() override { return noSoundAsTheDrills(player_.resume()); }
   async::Future<void> setSpeed(double speed) override { return player_.setSpeed(speed); }
   void onComplete(std::function<void()> listener) override { player_.onPlayerComplete(std::move(listener)); }
   async::Future<void> dispose() override { return player_.dispose(); }
@@ -54,6 +65,8 @@ class PlatformDevice final : public DeviceServices {
   async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation> orientations) override {
     return services_.setPreferredOrientations(std::move(orientations));
   }
+  async::Future<bool> showOtherInstance() override { return services_.showOtherInstance(); }
+  void closeWindow() override { services_.closeWindow(); }
 
  private:
   sdk::AppServices& services_;
@@ -71,10 +84,16 @@ std::unique_ptr<ui::View> sdk::startApplication(AppServices& services) {
   tessel::TesselImpl& store = tessel::Tessel();
   store.setDocumentsDirectoryProvider([&services] { return lirra::documentsDirectory(services); });
   return ui::runApp(services.host(),
-                    lirra::MyApp{.store = &store, .makeController = [&services, &store](ui::Host&) {
-                                   return lirra::MyHomePageState::create(
-                                       {store, std::make_unique<lirra::PluginClipPlayer>(services),
-                                        std::make_shared<lirra::BundleAssets>(services),
-                                        std::make_shared<lirra::PlatformDevice>(services)});
-                                 }});
+                    lirra::MyApp{.store = &store,
+                                 .makeController =
+                                     [&services, &store](ui::Host&) {
+                                       return lirra::MyHomePageState::create(
+                                           {store, std::make_unique<lirra::PluginClipPlayer>(services),
+                                            std::make_shared<lirra::BundleAssets>(services),
+                                            std::make_shared<lirra::PlatformDevice>(services)});
+                                     },
+                                 .finishBeforeExit =
+                                     [&services](async::Future<void> closing) {
+                                       services.finishBeforeExit("closing the boxes", std::move(closing));
+                                     }});
 }

@@ -78,6 +78,8 @@ class FakePlayer final : public ClipPlayer {
   double sourceSpeed = 1;
   bool playing = false;
   bool holding = false;
+  // While set there is no sound: sources and resumes fail with SoundUnavailable and this reason.
+  std::optional<std::string> noSound;
 
   async::Future<void> stop() override { return record("stop", [this] { playing = false; }); }
   async::Future<void> release() override {
@@ -89,6 +91,7 @@ class FakePlayer final : public ClipPlayer {
   async::Future<void> clearCache() override { return record("clearCache", [] {}); }
   async::Future<void> setSourceAsset(std::string path) override {
     return record("source " + path, [this, path] {
+      if (noSound) throw SoundUnavailable(*noSound);
       if (!assets_.has("assets/" + path)) throw std::runtime_error("no asset " + path);
       source = path;
       sourceSpeed = speed;
@@ -99,6 +102,7 @@ class FakePlayer final : public ClipPlayer {
   }
   async::Future<void> resume() override {
     return record("resume", [this] {
+      if (noSound) throw SoundUnavailable(*noSound);
       if (source) {
         playing = true;
         played.push_back(*source);
@@ -154,6 +158,9 @@ class RecordingDevice final : public DeviceServices {
   std::optional<std::string> clipboard;
   std::vector<bool> wakeLocks;
   std::vector<std::vector<sdk::Orientation>> orientations;
+  // Whether another Lirra's window is there to be shown; how often this one was closed.
+  bool otherInstance = false;
+  int closes = 0;
 
   async::Future<std::optional<std::string>> clipboardText() override {
     return async::Future<std::optional<std::string>>::ready(clipboard);
@@ -170,6 +177,8 @@ class RecordingDevice final : public DeviceServices {
     orientations.push_back(std::move(list));
     return async::Future<void>::ready();
   }
+  async::Future<bool> showOtherInstance() override { return async::Future<bool>::ready(otherInstance); }
+  void closeWindow() override { ++closes; }
 };
 
 // Draws from one seeded generator for the whole test, so that statistics are reproducible.

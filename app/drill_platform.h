@@ -1,12 +1,13 @@
 #pragma once
 // What the drill needs from the platform, as narrow interfaces so that tests can replace each one:
-// the audio player, the asset bundle, the device services (clipboard, wake lock, orientations)
-// and the random draws. Everything is called on the UI thread; futures complete there too. The
-// application library implements them on the sdk (app_main.cpp).
+// the audio player, the asset bundle, the device services (clipboard, wake lock, orientations,
+// windows) and the random draws. Everything is called on the UI thread; futures complete there
+// too. The application library implements them on the sdk (app_main.cpp).
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@
 #include "sdk/orientation.h"
 
 namespace lirra {
+
+// The player cannot play sound at all: no output device, one that went away, or no decoder on
+// this system. what() is the plain reason. Nothing is remembered: the next call tries again.
+class SoundUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Plays one asset clip at a time.
 class ClipPlayer {
@@ -25,9 +33,10 @@ class ClipPlayer {
   virtual async::Future<void> release() = 0;
   // Empties the player's cache of asset copies, if it keeps one.
   virtual async::Future<void> clearCache() = 0;
-  // `path` is relative to the asset root "assets/"; fails when there is no such asset.
+  // `path` is relative to the asset root "assets/"; fails when there is no such asset, and with
+  // SoundUnavailable when there is no sound at all.
   virtual async::Future<void> setSourceAsset(std::string path) = 0;
-  // Starts (or continues) playing the source.
+  // Starts (or continues) playing the source; fails with SoundUnavailable as above.
   virtual async::Future<void> resume() = 0;
   // The speed of the sources set from now on, with their pitch kept (0.5 to 1.5; at 1 they play
   // as recorded).
@@ -54,6 +63,11 @@ class DeviceServices {
   virtual async::Future<void> setClipboardText(std::string text) = 0;
   virtual async::Future<void> setWakeLock(bool on) = 0;
   virtual async::Future<void> setPreferredOrientations(std::vector<sdk::Orientation> orientations) = 0;
+  // Brings the window of another running Lirra to the front; false when there is none, or when
+  // the platform leaves that to its window manager.
+  virtual async::Future<bool> showOtherInstance() = 0;
+  // Closes this program's window, as the learner would.
+  virtual void closeWindow() = 0;
 };
 
 // A source of uniform draws: `draw(k)` is an integer from 0 to k - 1. Each call of the factory

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/drill_fakes.h"
@@ -43,8 +45,8 @@ inline RandomSource scriptedRandom(std::shared_ptr<std::vector<std::int64_t>> sc
 }
 
 // The disk under the box files: while `failing`, every write to a box file fails, as on a full
-// disk; while also held, the failing write waits for `release` first, so that a test can look at
-// what the program shows before the failure comes back.
+// disk; while held, a write waits for `release` first (and then fails or goes through), so that a
+// test can look at what the program shows before the write comes back.
 class DiskFault {
  public:
   void fail(bool on) {
@@ -69,9 +71,8 @@ class DiskFault {
         .faults = [state = state_](tessel::io::Operation operation, const std::string& path) {
           if (operation != tessel::io::Operation::Write || !path.ends_with(".tessel")) return;
           std::unique_lock lock(state->mutex);
-          if (!state->failing) return;
           state->released.wait(lock, [&] { return !state->held; });
-          throw std::runtime_error("disk full");
+          if (state->failing) throw std::runtime_error("disk full");
         }});
   }
 
@@ -83,6 +84,39 @@ class DiskFault {
     bool held = false;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Another Lirra on the same documents folder: a store on a thread and loop of its own, holding
+// "optionBox" (and so its lock) from its construction until it goes.
+class OtherLirra {
+ public:
+  explicit OtherLirra(std::string folder) {
+    std::promise<void> opened;
+    std::future<void> isOpen = opened.get_future();
+    thread_ = std::thread([this, folder = std::move(folder), opened = std::move(opened)]() mutable {
+      async::EventLoop loop;
+      tessel::TesselImpl store([] {
+        return std::make_shared<tessel::BackendManager>(
+            tessel::BackendManager::select(std::make_shared<tessel::Environment>(tessel::Environment::Options{})));
+      });
+      store.init(folder);
+      async::runUntil(loop, store.openBox("optionBox"));
+      opened.set_value();
+      leave_.get_future().wait();
+      async::runUntil(loop, store.close());
+    });
+    isOpen.wait();
+  }
+  ~OtherLirra() {
+    leave_.set_value();
+    thread_.join();
+  }
+  OtherLirra(const OtherLirra&) = delete;
+  OtherLirra& operator=(const OtherLirra&) = delete;
+
+ private:
+  std::promise<void> leave_;
+  std::thread thread_;
 };
 
 class DrillTest : public ::testing::Test {

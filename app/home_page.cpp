@@ -33,7 +33,13 @@ class HomePageView final : public ui::State<MyHomePage> {
 class MyAppView final : public ui::State<MyApp> {
  public:
   void dispose() override {
-    if (widget().store != nullptr) async::detach(widget().store->close());
+    if (widget().store == nullptr) return;
+    const async::Future<void> closing = widget().store->close();
+    if (widget().finishBeforeExit) {
+      widget().finishBeforeExit(closing);
+    } else {
+      async::detach(closing);
+    }
   }
 
   ui::Widget build(ui::BuildContext&) override {

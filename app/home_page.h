@@ -2,7 +2,8 @@
 // The root view and the home page.
 //
 // MyApp is the application view: title "lirra", Material blue, English (United States), the home
-// page MyHomePage. When it goes away it closes the store's boxes without waiting. MyHomePage
+// page MyHomePage. When it goes away it closes the store's boxes without waiting, and hands that
+// close to whoever ends the application, which waits for it (finishBeforeExit). MyHomePage
 // holds one drill controller for as long as it lives, and shows the drill display while a drill
 // runs and the list screen otherwise.
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/my_home_page_state.h"
+#include "async/future.h"
 #include "store/tessel_impl.h"
 #include "ui/component.h"
 #include "ui/host.h"
@@ -29,6 +31,8 @@ struct MyHomePage {
 struct MyApp {
   tessel::TesselImpl* store = nullptr;
   ControllerFactory makeController;
+  // Given the store's close when the view goes away; without it, the close runs detached.
+  std::function<void(async::Future<void> closing)> finishBeforeExit;
   static std::unique_ptr<ui::StateBase> createState();
 };
 

@@ -14,7 +14,10 @@
 #include "app/drill_test_fixture.h"
 #include "app/list_screen.h"
 #include "app/playback_speed.h"
+#include "app/tessel_sentence.g.h"
 #include "async/detach.h"
+#include "async/event_loop.h"
+#include "async/run_until.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/io/environment.h"
 #include "store/io/test_directory.h"
@@ -85,7 +88,8 @@ class HomePageTest : public ::testing::Test {
                          std::shared_ptr<DeviceServices>(&device, [](DeviceServices*) {}),
                          testing::seededRandom(5)});
                     return controller;
-                  }},
+                  },
+              .finishBeforeExit = [this](async::Future<void> closing) { storeClosing = std::move(closing); }},
         size);
     if (waitForList) {
       ASSERT_TRUE(waitUntil([&] { return controller->grade == 0 && harness->exists(byText("lirra 0")); }));
@@ -103,6 +107,17 @@ class HomePageTest : public ::testing::Test {
     return held;
   }
 
+  // Starts on a grade of three sentences with its writes done, then a drill; `id` is the
+  // sentence the drill plays.
+  void startDrill(std::int64_t* id) {
+    assets.addGrade("pub", 3);
+    start();
+    flushWrites();
+    harness->key(ui::KeyCode::R);
+    ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+    *id = controller->currentSentence->id();
+  }
+
   std::shared_ptr<SentenceModel> record(std::int64_t key) { return store->box("listBox")->get(key).as<SentenceModel>(); }
 
   testing::DiskFault disk;
@@ -113,15 +128,52 @@ class HomePageTest : public ::testing::Test {
   FakePlayer* player = nullptr;
   std::shared_ptr<MyHomePageState> controller;
   std::unique_ptr<Harness> harness;
+  // The store's close, once the root view has handed it to the application's end.
+  async::Future<void> storeClosing;
 };
 
 TEST_F(HomePageTest, TheLoadingTextShowsUntilTheGradeIsRestored) {
-  store->setDocumentsDirectoryProvider(nullptr);
+  assets.addGrade("pub", 3);
+  async::Promise<std::string> documents;
+  store->setDocumentsDirectoryProvider([&] { return documents.future(); });
   start({1280, 720}, false);
   harness->settle();
   EXPECT_TRUE(harness->exists(byText("Loading...0")));
   EXPECT_TRUE(harness->exists(byText("lirra -1")));
   EXPECT_EQ(harness->title(), "lirra");
+  documents.setValue(dir.path());
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("name 2")); }));
+  EXPECT_TRUE(harness->exists(byText("lirra 0")));
+}
+
+TEST_F(HomePageTest, WhyTheBoxesCannotBeOpenedStandsInPlaceOfTheLoadingText) {
+  const testing::OtherLirra other(dir.path());
+  start({1280, 720}, false);
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("Lirra is already open.")); }));
+  EXPECT_FALSE(harness->exists(byText("Loading...0")));
+  const ui::Rect message = harness->rectOf(byText("Lirra is already open."));
+  EXPECT_NEAR(message.x + message.width / 2, 640, 1) << "centred as the loading text is";
+}
+
+TEST_F(HomePageTest, NoSoundIsSaidAtTheFootOfTheListUntilAPlayStarts) {
+  assets.addGrade("pub", 3);
+  start();
+  const std::string said = "No sound device: the sound device went away";
+  player->noSound = "the sound device went away";
+  harness->tap(byTooltip("Random play"));
+  // The drill display gives way to the list at once, with the reason at its foot.
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText(said)); }));
+  EXPECT_FALSE(harness->exists(byTooltip("Stop play")));
+  EXPECT_TRUE(harness->exists(byText("name 0")));
+  const ui::Rect line = harness->rectOf(byText(said));
+  EXPECT_GT(line.y, 720 - 60);
+  EXPECT_LT(line.x + line.width, 1280 - 80) << "clear of the floating button";
+
+  player->noSound.reset();
+  harness->tap(byText("name 1"));
+  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+  harness->settle();
+  EXPECT_FALSE(harness->exists(byText(said)));
 }
 
 TEST_F(HomePageTest, RowsComeInLearningOrderWithTheirIcons) {
@@ -533,11 +585,9 @@ TEST_F(HomePageTest, TheSpeedStandsInTheBarAtEveryWidth) {
 }
 
 TEST_F(HomePageTest, TheDrillDisplayShowsAndTakesTheSpeed) {
-  assets.addGrade("pub", 3);
-  start({1200, 720});
-  harness->key(ui::KeyCode::R);
-  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
-  const std::string counter = "100," + std::to_string(controller->currentSentence->id());
+  std::int64_t id = -1;
+  ASSERT_NO_FATAL_FAILURE(startDrill(&id));
+  const std::string counter = "100," + std::to_string(id);
   EXPECT_FALSE(harness->exists(byText("1.0\u00D7"))) << "nothing beside the counter at 1.0";
   harness->key(ui::KeyCode::BracketLeft);
   harness->key(ui::KeyCode::BracketLeft);
@@ -558,12 +608,8 @@ TEST_F(HomePageTest, TheDrillDisplayShowsAndTakesTheSpeed) {
 
 // A mark whose write fails: once the box has taken it back, the display shows the stored level.
 TEST_F(HomePageTest, AMarkThatCannotBeStoredShowsTheStoredLevel) {
-  assets.addGrade("pub", 3);
-  start();
-  flushWrites();
-  harness->key(ui::KeyCode::R);
-  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
-  const std::int64_t id = controller->currentSentence->id();
+  std::int64_t id = -1;
+  ASSERT_NO_FATAL_FAILURE(startDrill(&id));
   disk.fail(true);
   disk.hold();
   harness->key(ui::KeyCode::M);
@@ -575,6 +621,31 @@ TEST_F(HomePageTest, AMarkThatCannotBeStoredShowsTheStoredLevel) {
   EXPECT_EQ(record(id)->level(), 0);
   EXPECT_EQ(controller->currentSentence->level(), 0);
   disk.fail(false);
+}
+
+// The root view hands the store's close to the application's end, which waits for it: it
+// completes only once a mark the disk still holds when the window closes is in the box file.
+TEST_F(HomePageTest, TheStoresCloseIsHandedToTheApplicationsEndAndCoversTheLastMark) {
+  std::int64_t id = -1;
+  ASSERT_NO_FATAL_FAILURE(startDrill(&id));
+  disk.hold();
+  harness->key(ui::KeyCode::M);
+  harness->close();
+  ASSERT_TRUE(storeClosing.valid()) << "the close was not handed over";
+  harness->pump();
+  EXPECT_FALSE(storeClosing.isReady()) << "the close completed before the held mark was written";
+  disk.release();
+  ASSERT_TRUE(waitUntil([&] { return storeClosing.isReady(); }));
+  EXPECT_FALSE(storeClosing.hasError());
+  harness.reset();
+
+  async::EventLoop loop;
+  makeStore();
+  store->init(dir.path());
+  store->registerAdapter<SentenceModel>(std::make_shared<SentenceModelAdapter>());
+  auto box = async::runUntil(loop, store->openBox("listBox"));
+  EXPECT_EQ(box->get(id).as<SentenceModel>()->level(), 1);
+  async::runUntil(loop, store->close());
 }
 
 // The drill reports nothing to the learner; what failed goes to standard error.

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/dropped_failure.h"
 #include "app/key_table.h"
@@ -14,6 +15,28 @@
 
 namespace lirra {
 namespace {
+
+constexpr float kMessageMargin = 24;
+constexpr ui::Color kSnackGrey{0xFF323232};
+// The floating button stands over the line's right end.
+constexpr float kClearOfTheButton = 88;
+
+// The body with a failure of the last play as a dark line across its bottom: the line stays until
+// a play starts, so the learner can read it at leisure. The body keeps its place in the tree
+// either way, and with it the list's scroll offset.
+ui::Widget withSoundFailure(ui::Widget body, const std::string& failure) {
+  std::vector<ui::Widget> layers{std::move(body)};
+  if (!failure.empty()) {
+    layers.push_back(ui::Positioned{
+        .left = 0,
+        .right = 0,
+        .bottom = 0,
+        .child = ui::Container{.padding = {.left = 16, .top = 14, .right = kClearOfTheButton, .bottom = 14},
+                               .color = kSnackGrey,
+                               .child = ui::Text{.text = failure, .style = {.color = ui::colors::white}}}});
+  }
+  return ui::Stack{.children = std::move(layers), .expand = true};
+}
 
 // A loaded list and the number of the load that produced it.
 struct Loaded {
@@ -58,10 +81,11 @@ class ListScreenView final : public ui::State<ListScreen> {
                                               .onSelected = [this] { synchronize(); },
                                               .shortcut = keyLabelOf(Command::Synchronize)}},
                                  .trailing = speedButton(c.speedTenths)},
-            .body = ui::FutureView<Loaded>{.future = numbered(load, c._fetch()),
-                                           .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
-                                             return body(s);
-                                           }},
+            .body = withSoundFailure(ui::FutureView<Loaded>{.future = numbered(load, c._fetch()),
+                                                            .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
+                                                              return body(s);
+                                                            }},
+                                     c.soundFailure),
             .floatingActionButton = ui::FloatingActionButton{.icon = ui::icons::play_arrow,
                                                              .onPressed = [this] { randomPlay(); },
                                                              .tooltip = "Random play",
@@ -156,7 +180,11 @@ class ListScreenView final : public ui::State<ListScreen> {
     MyHomePageState& c = *widget().controller;
     if (!snapshot.hasData()) {
       rows_.clear();
-      return ui::Center{.child = ui::Text{.text = kLoadingText + std::to_string(c.importProgress)}};
+      // A store that could not be opened will not bring the list: the reason stands where the
+      // loading text would.
+      const std::string text = c.storeFailure.empty() ? kLoadingText + std::to_string(c.importProgress) : c.storeFailure;
+      return ui::Center{.child = ui::Padding{.padding = ui::EdgeInsets::all(kMessageMargin),
+                                             .child = ui::Text{.text = text, .align = ui::TextAlign::Center}}};
     }
     // A load started after the last swipe already shows the swiped rows in their new groups.
     if (snapshot.data->load > swipedDuringLoad_) swiped_.clear();

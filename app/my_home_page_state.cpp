@@ -1,14 +1,47 @@
 #include "app/my_home_page_state.h"
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "app/tessel_sentence.g.h"
 #include "async/detach.h"
+#include "store/errors.h"
+#include "store/io/file.h"
 
 namespace lirra {
+namespace {
+
+bool heldByAnotherLirra(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::system_error& e) {
+    return tessel::io::lockHeldElsewhere(e.code());
+  } catch (...) {
+    return false;
+  }
+}
+
+// What the learner is told about a failure: the system's own message, not the wording around it
+// that says which C++ error it was.
+std::string plainReason(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::system_error& e) {
+    return e.code().message();
+  } catch (const tessel::TesselError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
+}
+
+}  // namespace
 
 RandomSource systemRandomSource() {
   return [] {
@@ -77,10 +110,15 @@ void MyHomePageState::initState() {
 
 async::Future<void> MyHomePageState::initDatabase() {
   auto keepAlive = shared_from_this();
+  std::exception_ptr failure;
   try {
     co_await databaseInit();
   } catch (...) {
-    // The grade is read all the same; an unopened "optionBox" ends start-up just below.
+    failure = std::current_exception();
+  }
+  if (failure) {
+    co_await _storeFailed(failure);
+    co_return;
   }
   std::int64_t stored = store_.box("optionBox")->get("grade", 0).asInt();
   if (stored < 0) stored = 0;
@@ -95,6 +133,31 @@ async::Future<void> MyHomePageState::databaseInit() {
   co_await store_.openBox("optionBox");
   co_await store_.openBox("listBox");
   co_await store_.openBox("listBox1");
+}
+
+async::Future<void> MyHomePageState::_storeFailed(std::exception_ptr error) {
+  auto keepAlive = shared_from_this();
+  if (!heldByAnotherLirra(error)) {
+    const std::string folder = store_.homePath().empty() ? "your documents folder" : store_.homePath();
+    _tell(storeFailure, "Lirra cannot open its files in " + folder + ": " + plainReason(error));
+    co_return;
+  }
+  // A second start (a double click twice) found the boxes of the Lirra that is open: it has
+  // nothing of its own to show, so it takes the learner there where the platform allows.
+  _tell(storeFailure, "Lirra is already open.");
+  bool shown = false;
+  try {
+    shown = co_await device_->showOtherInstance();
+  } catch (const std::exception&) {
+    // The message stays on screen: the learner finds the other window.
+  }
+  if (shown && !disposed_) device_->closeWindow();
+}
+
+void MyHomePageState::_tell(std::string& shown, std::string message) {
+  std::cerr << message << std::endl;
+  shown = std::move(message);
+  rebuild();
 }
 
 void MyHomePageState::setGrade(int g) {

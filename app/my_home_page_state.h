@@ -15,6 +15,7 @@
 // requested and how the exchange dialog is opened.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,12 +104,18 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   std::string assetFolder;
   // The exchange dialog's text.
   std::shared_ptr<ui::TextEditingController> syncController = std::make_shared<ui::TextEditingController>();
+  // Why the boxes could not be opened, in the learner's words; shown in place of the loading text.
+  std::string storeFailure;
+  // Why the last play could not be heard ("No sound device: ..."); shown until a play starts.
+  std::string soundFailure;
 
   // --- start-up and grade (my_home_page_state.cpp) --------------------------------------------
   // Starts the store's preparation without waiting and subscribes playEnd to the player.
   void initState();
-  // databaseInit (its failure dropped), then restores the stored speed and grade (0 when none
-  // or negative).
+  // databaseInit, then restores the stored speed and grade (0 when none or negative). When the
+  // boxes cannot be opened it says why instead (storeFailure, and standard error) and goes no
+  // further: another Lirra holding them is told apart by its lock, and its window is brought to
+  // the front where the platform allows, this one then closing.
   async::Future<void> initDatabase();
   // Roots the store in the documents directory, registers the sentence adapter and opens
   // "optionBox", "listBox" and "listBox1", each step after the one before.
@@ -148,7 +155,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   bool getRandomIndex();
   // Plays the clip of playStep for currentSentence; fails at the first failing player or asset
   // step, playing nothing and leaving the texts as they were. A later call takes over from one
-  // still under way.
+  // still under way. When there is no sound at all it says so instead (soundFailure, and
+  // standard error) and ends a running drill; a play that starts clears that again.
   async::Future<void> playMedia();
   // The player finished a clip: the next step, the next sentence or the end of the drill.
   void playEnd();
@@ -200,6 +208,13 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   void storeRecord(const std::shared_ptr<tessel::Box>& box, std::shared_ptr<SentenceModel> record, bool asBatch = false);
   async::Future<void> _refreshIfFailed(async::Future<void> write, std::shared_ptr<tessel::Box> box,
                                        std::shared_ptr<SentenceModel> record);
+
+  async::Future<void> _playMedia(std::uint64_t play);
+  async::Future<void> _storeFailed(std::exception_ptr error);
+  // Sets `shown` to `message`, writes it to standard error and rebuilds.
+  void _tell(std::string& shown, std::string message);
+  // The drill is over: every orientation again, the wake lock off.
+  void _endDrill();
 
   tessel::TesselImpl& store_;
   std::shared_ptr<AssetLoader> assets_;

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/drill_test_fixture.h"
+#include "store/io/file.h"
 
 namespace lirra {
 namespace {
@@ -109,14 +115,73 @@ TEST_F(StartUpTest, AStoredGradeWithoutABoxLeavesTheListLoading) {
   EXPECT_EQ(state->_fetch().get().size(), 3u);
 }
 
-TEST_F(StartUpTest, AFailedStorePreparationLeavesTheGradeUnset) {
-  store->setDocumentsDirectoryProvider(nullptr);
-  makeState();
-  state->initState();
-  settle();
-  EXPECT_EQ(state->grade, -1);
-  EXPECT_TRUE(assets.requests.empty());
-  EXPECT_TRUE(state->_fetch().hasError());
+// The boxes cannot be opened: the reason stands where the loading text would, in plain words and
+// on standard error, and start-up goes no further (no grade, no import).
+TEST_F(StartUpTest, BoxesThatCannotBeOpenedAreSaidInPlainWords) {
+  // The system's message for what trying the lock file `path` meets.
+  const auto systemMessage = [](const std::string& path) {
+    try {
+      tessel::io::FileLock::acquire(path).release();
+    } catch (const std::system_error& e) {
+      return e.code().message();
+    }
+    return std::string("no failure");
+  };
+  const std::string lockFile = dir.file("optionbox.lock");
+  struct Case {
+    const char* what;
+    std::function<std::string()> prepare;  // makes the fault; returns the message expected
+    bool otherWindow = false;               // whether the platform shows another Lirra
+    int closes = 0;
+  };
+  std::optional<testing::OtherLirra> other;
+  const auto otherLirra = [&] {
+    other.emplace(dir.path());
+    return std::string("Lirra is already open.");
+  };
+  const std::vector<Case> cases = {
+      {"no documents folder",
+       [&] {
+         store->setDocumentsDirectoryProvider([] {
+           return async::Future<std::string>::failed(
+               std::make_exception_ptr(std::runtime_error("HOME is not set: no documents folder")));
+         });
+         return std::string("Lirra cannot open its files in your documents folder: HOME is not set: no documents folder");
+       }},
+      {"a lock file that cannot be written",
+       [&] {
+         std::filesystem::create_directory(lockFile);
+         return "Lirra cannot open its files in " + dir.path() + ": " + systemMessage(lockFile);
+       }},
+      {"another Lirra, where the platform cannot show it", otherLirra},
+      {"another Lirra, which the platform brings to the front", otherLirra, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string expected = c.prepare();
+    device.otherInstance = c.otherWindow;
+    device.closes = 0;
+    makeState();
+    rebuilds = 0;
+    ::testing::internal::CaptureStderr();
+    state->initState();
+    const bool told = runUntil([&] { return !state->storeFailure.empty(); });
+    settle();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(state->storeFailure, expected);
+    EXPECT_EQ(errors, expected + "\n");
+    EXPECT_GT(rebuilds, 0);
+    EXPECT_EQ(device.closes, c.closes);
+    EXPECT_EQ(state->grade, -1);
+    EXPECT_TRUE(assets.requests.empty());
+    EXPECT_TRUE(state->_fetch().hasError());
+
+    state->dispose();
+    restartStore();
+    other.reset();
+    std::filesystem::remove_all(lockFile);
+  }
 }
 
 TEST_F(StartUpTest, SwitchingGrades) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/my_home_page_state.h"
@@ -49,9 +50,23 @@ bool MyHomePageState::getRandomIndex() {
 
 async::Future<void> MyHomePageState::playMedia() {
   auto keepAlive = shared_from_this();
+  const std::uint64_t play = ++plays_;
+  std::optional<std::string> noSound;
+  try {
+    co_await _playMedia(play);
+  } catch (const SoundUnavailable& error) {
+    noSound = error.what();
+  }
+  // Without sound a drill cannot go on: no clip would end to start the next step, and the
+  // display would stand on a sentence for ever.
+  if (!noSound || play != plays_) co_return;
+  if (remainingRounds > 0) _endDrill();
+  _tell(soundFailure, "No sound device: " + *noSound);
+}
+
+async::Future<void> MyHomePageState::_playMedia(std::uint64_t play) {
   // A newer play (a tap on another row while this one is still starting) takes over the player:
   // this one makes no further call once it sees that, so only the newer one's clips play.
-  const std::uint64_t play = ++plays_;
   const auto superseded = [this, play] { return play != plays_; };
   co_await player->stop();
   if (superseded()) co_return;
@@ -103,6 +118,16 @@ async::Future<void> MyHomePageState::playMedia() {
   if (superseded()) co_return;
   if (remainingRounds > 0) rebuild();
   co_await player->resume();
+  if (!soundFailure.empty() && !superseded()) {
+    soundFailure.clear();
+    rebuild();
+  }
+}
+
+void MyHomePageState::_endDrill() {
+  remainingRounds = 0;
+  async::detach(device_->setPreferredOrientations(allOrientations()));
+  async::detach(device_->setWakeLock(false));
 }
 
 void MyHomePageState::playEnd() {
@@ -117,8 +142,7 @@ void MyHomePageState::playEnd() {
   } else {
     --remainingRounds;
     if (remainingRounds == 0) {
-      async::detach(device_->setPreferredOrientations(allOrientations()));
-      async::detach(device_->setWakeLock(false));
+      _endDrill();
       rebuild();
     } else {
       playStep = 0;

@@ -121,6 +121,67 @@ TEST_F(PlaybackTest, ADrillStepWhoseClipIsMissingStaysWhereItIs) {
 
 // A tap on another row while the first row's play is still on its way to the player: only the
 // second row's clips play.
+// No sound at all, from the start or lost in the middle: the play says so on the list screen and
+// on standard error, a drill ends as it does after its last sentence, and the next play tries the
+// device again.
+TEST_F(PlaybackTest, WithoutSoundAPlaySaysSoEndsTheDrillAndTheNextPlayTriesAgain) {
+  struct Case {
+    const char* what;
+    bool drill;
+    int clipsHeard;  // before the device goes
+    std::vector<bool> wakeLocks;
+  };
+  const std::vector<Case> cases = {
+      {"a tap", false, 0, {}},
+      {"a drill", true, 0, {true, false}},
+      {"a drill whose device goes at its second side", true, 2, {true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prepare({0, 0, 0});
+    if (c.clipsHeard == 0) player->noSound = "the sound device went away";
+    ::testing::internal::CaptureStderr();
+    if (c.drill) {
+      state->randomPlay();
+    } else {
+      state->tapSentence(0, row(0));
+    }
+    settle();
+    for (int i = 0; i < c.clipsHeard; ++i) {
+      ASSERT_TRUE(player->finishClip());
+      settle();
+    }
+    if (c.clipsHeard > 0) {
+      player->noSound = "the sound device went away";
+      ASSERT_TRUE(player->finishClip());
+    }
+    settle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No sound device: the sound device went away\n");
+    EXPECT_EQ(state->soundFailure, "No sound device: the sound device went away");
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(state->remainingRounds, 0);
+    EXPECT_EQ(device.wakeLocks, c.wakeLocks);
+    // Every orientation is allowed again (after landscape, when the drill got as far as that).
+    if (c.drill) {
+      ASSERT_FALSE(device.orientations.empty());
+      EXPECT_EQ(device.orientations.back(), allOrientations());
+    }
+
+    // Headphones plugged in: the next tap plays, and the message goes.
+    player->noSound.reset();
+    const int rebuildsBefore = rebuilds;
+    state->tapSentence(1, row(1));
+    settle();
+    EXPECT_TRUE(player->playing);
+    EXPECT_EQ(player->played.back(), "pub/1.mp3");
+    EXPECT_EQ(state->soundFailure, "");
+    EXPECT_GT(rebuilds, rebuildsBefore);
+    state->dispose();
+    restartStore();
+    device = {};
+  }
+}
+
 TEST_F(PlaybackTest, ATapOnAnotherRowWhileAPlayStartsPlaysOnlyThatRow) {
   prepare(std::vector<int>(4, 0));
   player->holding = true;

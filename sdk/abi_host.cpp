@@ -1,6 +1,9 @@
 #include "sdk/abi_host.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "sdk/input_translation.h"
@@ -99,12 +102,39 @@ void AbiHost::handleInput(const PlumeInputEvent& event) {
   view_->handle(*input);
 }
 
+void AbiHost::finishBeforeExit(std::string what, async::Future<void> work) {
+  work.subscribe(loopRef_, [what](const async::Future<void>& done) {
+    const std::exception_ptr error = done.error();
+    if (!error) return;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "app: %s failed: %s\n", what.c_str(), e.what());
+    } catch (...) {
+      std::fprintf(stderr, "app: %s failed\n", what.c_str());
+    }
+    std::fflush(stderr);
+  });
+  finishing_.push_back(Finishing{std::move(what), std::move(work)});
+}
+
 void AbiHost::runUntilShutdown(async::EventLoop::Duration bound) {
   loop_.run();
-  // The application's queued work (a store's last writes and closes) finishes before the engine
-  // goes: run until nothing is queued and nothing is in flight on worker threads or in the
-  // engine. Timers are not waited for; nothing that must be kept waits on one.
-  loop_.runUntilSettled(loop_.now() + bound);
+  // Timers are not waited for; nothing that must be kept waits on one. A turn that ends before
+  // everything has settled has run every task queued by then, the failure reports included.
+  const auto finished = [this] {
+    return std::all_of(finishing_.begin(), finishing_.end(), [](const Finishing& f) { return f.work.isReady(); });
+  };
+  for (;;) {
+    const bool settled = loop_.runUntilSettled(loop_.now() + bound);
+    if (finished()) return;
+    if (settled) break;
+  }
+  for (const Finishing& f : finishing_) {
+    if (f.work.isReady()) continue;
+    std::fprintf(stderr, "app: %s did not finish: nothing left running could finish it\n", f.what.c_str());
+  }
+  std::fflush(stderr);
 }
 
 void AbiHost::postInputThunk(void* app, const PlumeInputEvent* event) {

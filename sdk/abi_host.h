@@ -48,9 +48,25 @@ class AbiHost final : public ui::Host {
   // The view that input goes to; null before the application has started.
   void setView(ui::View* view) { view_ = view; }
 
-  // Runs the loop until the engine asks to shut down; by then the view has been closed (its tree
-  // disposed). Then keeps running what was already queued, and what that work queues in turn,
-  // until nothing is queued or in flight (EventLoop::outstandingWork) or `bound` has passed.
+  // Work the application must see finished before it ends: the store's close, which completes
+  // once every write queued before it is in its file. The drain below waits for it without a time
+  // bound. A failure of it is written to standard error, named by `what`. UI thread only.
+  void finishBeforeExit(std::string what, async::Future<void> work);
+
+  // The drain: runs the loop until the engine asks to shut down; by then the view has been
+  // closed (its tree disposed, which hands the store's close to finishBeforeExit). Then keeps
+  // running the loop, in turns of `bound`, and returns
+  //  - as soon as nothing is queued and nothing is in flight (EventLoop::outstandingWork), or
+  //  - at the end of a turn, once every work handed to finishBeforeExit has finished.
+  // So that work finishes however long it takes (a write behind a long compaction reaches its
+  // file), and the rest of the queued work gets at least `bound` and is then dropped. Work handed
+  // to finishBeforeExit that is still pending when nothing is left that could finish it is
+  // written to standard error as not finished, with its name, instead of waited for forever.
+  //
+  // For whoever waits for the application's end (the engine's stop, a host ending the session):
+  // wait without a deadline of your own. The work handed to finishBeforeExit needs only this
+  // thread and the worker pool; the rest may wait for answers from the engine's platform thread,
+  // and when that thread is blocked in the wait itself, it is what `bound` cuts off.
   void runUntilShutdown(async::EventLoop::Duration bound);
 
  private:
@@ -71,6 +87,11 @@ class AbiHost final : public ui::Host {
   PlumeAppApi appApi_{};
   ui::View* view_ = nullptr;
   bool shuttingDown_ = false;
+  struct Finishing {
+    std::string what;
+    async::Future<void> work;
+  };
+  std::vector<Finishing> finishing_;
   std::uint64_t nextListener_ = 1;
   std::map<std::string, std::map<std::uint64_t, AppServices::EventHandler>> listeners_;
   // Lets subscriptions that outlive the host end quietly.

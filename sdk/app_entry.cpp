@@ -17,8 +17,9 @@
 #endif
 
 namespace {
-// After the window closed, the application's queued work (the store's writes and closes) gets
-// this long to finish.
+// After the window closed, the application's queued work gets this long to finish; what it handed
+// to AppServices::finishBeforeExit (the store's close, behind its last writes) is waited for
+// however long it takes.
 constexpr auto kShutdownBound = std::chrono::seconds(4);
 
 // The UI thread's loop is the application's last boundary: an exception that escaped an input

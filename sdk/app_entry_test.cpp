@@ -5,14 +5,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "async/event_loop.h"
+#include "async/future.h"
+#include "async/offload.h"
 #include "plume/app_abi.h"
+#include "sdk/abi_host.h"
 #include "sdk/app_services.h"
 #include "ui/input_event.h"
 
@@ -83,6 +90,38 @@ TEST(AppEntry, AFailingEventHandlerIsWrittenToStandardErrorAndTheApplicationGoes
   EXPECT_EQ(gHandled, (std::vector<std::string>{"key", "pointer", "close"}));
   EXPECT_THAT(errors, ::testing::HasSubstr("the key handler broke"));
   EXPECT_EQ(engine.app, nullptr) << "the application detaches before it returns";
+}
+
+// The drain at the end: work handed to finishBeforeExit is waited for past the bound, however
+// long it takes; a failure of it, and work nothing is left to finish, are written to standard
+// error with their names.
+constexpr auto kBound = std::chrono::milliseconds(20);
+
+TEST(AppEntry, TheEndWaitsForWorkThatMustFinishPastItsBound) {
+  StandInEngine engine;
+  async::EventLoop loop;
+  sdk::AbiHost host(engine.api, loop, {});
+  // Work that takes many times the bound (it ends by itself, so that a drain that gave up early
+  // fails the test instead of hanging it).
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  const auto start = std::chrono::steady_clock::now();
+  host.finishBeforeExit("the slow work", async::offload([finished, start] {
+                          while (std::chrono::steady_clock::now() < start + 10 * kBound) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          }
+                          *finished = true;
+                        }));
+  host.finishBeforeExit("the failing work", async::Future<void>::failed(std::make_exception_ptr(std::runtime_error("disk full"))));
+  async::Promise<void> never;
+  host.finishBeforeExit("the stuck work", never.future());
+  host.appApi()->request_shutdown(host.appApi()->app);
+  ::testing::internal::CaptureStderr();
+  host.runUntilShutdown(kBound);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(*finished) << "the drain gave up after its bound";
+  EXPECT_THAT(errors, ::testing::HasSubstr("app: the failing work failed: disk full"));
+  EXPECT_THAT(errors, ::testing::HasSubstr("app: the stuck work did not finish"));
+  EXPECT_THAT(errors, ::testing::Not(::testing::HasSubstr("the slow work")));
 }
 
 }  // namespace

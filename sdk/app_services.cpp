@@ -64,6 +64,12 @@ async::Future<void> AppServices::setPreferredOrientations(std::vector<Orientatio
   return discard(host_.invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_SET_ORIENTATIONS, {bits}));
 }
 
+async::Future<bool> AppServices::showOtherInstance() {
+  auto reply = host_.invokeMethod(PLUME_PLATFORM_CHANNEL, PLUME_METHOD_SHOW_OTHER_INSTANCE, {});
+  const auto shown = co_await reply;
+  co_return shown.size() == 1 && shown[0] == 1;
+}
+
 async::Future<std::vector<std::uint8_t>> AppServices::invokeMethod(std::string channel, std::string method,
                                                                    std::vector<std::uint8_t> args) {
   return host_.invokeMethod(std::move(channel), std::move(method), std::move(args));
@@ -74,5 +80,9 @@ Subscription AppServices::listen(const std::string& channel, EventHandler handle
 }
 
 void AppServices::closeWindow() { host_.closeWindow(); }
+
+void AppServices::finishBeforeExit(std::string what, async::Future<void> work) {
+  host_.finishBeforeExit(std::move(what), std::move(work));
+}
 
 }  // namespace sdk

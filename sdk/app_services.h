@@ -85,6 +85,10 @@ class AppServices {
   // Recorded by platforms whose windows do not rotate.
   async::Future<void> setPreferredOrientations(std::vector<Orientation> orientations);
 
+  // Brings the window of another running instance of this program to the front; completes with
+  // false when there is none, or when the platform leaves that to its window manager.
+  async::Future<bool> showOtherInstance();
+
   // Calls `method` on a native plug-in's channel; completes with the plug-in's reply, or fails
   // with ServiceError carrying its message.
   async::Future<std::vector<std::uint8_t>> invokeMethod(std::string channel, std::string method,
@@ -95,6 +99,11 @@ class AppServices {
 
   // Closes the window as if the user had: the view gets its CloseEvent and the engine shuts down.
   void closeWindow();
+
+  // Work that must be finished before the application ends (the store's close): the end waits
+  // for it without a time bound, and writes its failure to standard error, named by `what`.
+  // See AbiHost::runUntilShutdown.
+  void finishBeforeExit(std::string what, async::Future<void> work);
 
  private:
   AbiHost& host_;

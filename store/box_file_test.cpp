@@ -43,32 +43,6 @@ class BoxFileTest : public ::testing::Test {
   TesselImpl store;
 };
 
-TEST_F(BoxFileTest, ACompactionRequestedBehindAFailingWriteKeepsTheKeysLastWrittenValue) {
-  auto box = open("box");
-  for (auto [key, value] : {std::pair<Key, Value>{"k", "old"}, {"x", 1}, {"x", 2}}) {
-    async::runUntil(loop, box->put(key, value));
-  }
-  // Not UTF-8: the backend cannot write this frame.
-  const async::Future<void> failing = box->put("k", std::string("\xff\xfe"));
-  const async::Future<void> compacted = box->compact();
-  EXPECT_THROW(async::runUntil(loop, failing), std::exception);
-  async::runUntil(loop, compacted);
-  EXPECT_EQ(box->get("k"), Value("old"));
-  closeAll();
-
-  box = open("box");
-  EXPECT_EQ(box->get("k"), Value("old"));
-  EXPECT_EQ(box->get("x"), Value(2));
-  // The next compaction copies from the offsets the first one gave.
-  async::runUntil(loop, box->put("x", 3));
-  async::runUntil(loop, box->compact());
-  closeAll();
-  box = open("box");
-  EXPECT_EQ(box->get("k"), Value("old"));
-  EXPECT_EQ(box->get("x"), Value(3));
-  closeAll();
-}
-
 // Batches requested while the box's write waits its turn go to the file together, in one write;
 // they still complete one by one in request order, and when that write fails every batch in it
 // fails and is taken back, newest changes included.

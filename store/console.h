@@ -1,8 +1,9 @@
 #pragma once
-// The store's console lines: "Restoring compacted file.", "Recovering corrupted box." and the
-// type registry's warning about an adapter for every type. They go through a sink, so that a
-// program can put them elsewhere and a test can read them; the default writes each line to
-// standard output.
+// The store's console lines: "Restoring compacted file.", "Recovering corrupted box." (followed by
+// a line that says what was cut), the type registry's warning about an adapter for every type,
+// and the backend's word on what it cannot report otherwise (a compaction turned off after a
+// failure, a handle that failed to close). They go through a sink, so that a program can put them
+// elsewhere and a test can read them; the default writes each line to standard output.
 
 #include <functional>
 #include <string_view>

@@ -63,6 +63,7 @@ PlumeViewControllerRef PlumeViewControllerCreate(int width, int height, PlumeEng
 
 void PlumeViewControllerDestroy(PlumeViewControllerRef) {
   state.calls.push_back("ViewControllerDestroy");
+  state.destroyed_on_thread = ::GetCurrentThreadId();
   if (state.view != nullptr) ::DestroyWindow(state.view);
   state.view = nullptr;
 }

@@ -21,6 +21,8 @@ struct FakeEngine {
   bool fail_view_controller = false;
   // The view's window while a view controller exists.
   HWND view = nullptr;
+  // The thread that destroyed the view controller.
+  DWORD destroyed_on_thread = 0;
 
   // The calls whose text starts with `prefix`.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;

@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/windows/console_events.h"
 #include "host/windows/fake_engine.h"
 
 namespace {
@@ -73,6 +76,69 @@ TEST_F(PlumeWindowTest, AViewControllerThatCannotBeMadeFailsTheWindowWithTheReas
   // Handed over even on failure: the engine is the engine's to free, and no plug-in registers.
   EXPECT_TRUE(fake_engine().CallsStartingWith("EngineDestroy").empty());
   EXPECT_TRUE(fake_engine().CallsStartingWith("GetPluginRegistrar").empty());
+}
+
+// Windows ends the process once WM_ENDSESSION returns, with no WM_DESTROY: a session that ends
+// closes the window within the message, the engine's drain included; one that goes on (the
+// sign-out was cancelled) changes nothing.
+TEST_F(PlumeWindowTest, ASessionThatEndsClosesTheWindowBeforeTheMessageReturns) {
+  for (const bool ends : {false, true}) {
+    SCOPED_TRACE(ends ? "ends" : "goes on");
+    ResetFakeEngine();
+    PlumeWindow window(project);
+    ASSERT_TRUE(window.OpenWindow(L"lirra", {10, 10}, {400, 300}));
+    window.SetQuitOnDestroy(true);
+    HWND hwnd = window.GetHandle();
+    fake_engine().calls.clear();
+
+    EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(hwnd, WM_ENDSESSION, ends, ENDSESSION_LOGOFF);
+    if (ends) {
+      EXPECT_THAT(fake_engine().calls, ElementsAre("ViewControllerDestroy"));
+      EXPECT_EQ(window.GetHandle(), nullptr);
+    } else {
+      EXPECT_TRUE(fake_engine().calls.empty());
+      EXPECT_TRUE(::IsWindow(hwnd));
+    }
+    MSG quit;
+    EXPECT_EQ(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, ends);
+    window.SetQuitOnDestroy(false);
+  }
+}
+
+// A console's close (its Ctrl+C, too) comes on a thread the system makes, and for a close the
+// system ends the process when the handler returns: the window closes on its own thread, with
+// the engine's drain, and the handler returns only once that close is over.
+TEST_F(PlumeWindowTest, TheConsoleClosingClosesTheWindowOnItsOwnThreadBeforeTheHandlerReturns) {
+  PlumeWindow window(project);
+  ASSERT_TRUE(window.OpenWindow(L"lirra", {10, 10}, {400, 300}));
+  window.SetQuitOnDestroy(true);
+  fake_engine().calls.clear();
+  std::atomic<bool> handler_returned{false};
+  std::thread system;
+  {
+    const CloseOnConsoleEvents console_events(window.GetHandle());
+    system = std::thread([&] {
+      EXPECT_EQ(CloseOnConsoleEvents::OnConsoleEvent(CTRL_CLOSE_EVENT), TRUE);
+      handler_returned = true;
+    });
+    // The message loop until the quit message, or a minute.
+    const UINT_PTR patience = ::SetTimer(nullptr, 0, 60000, nullptr);
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0)) {
+      if (message.message == WM_TIMER && message.wParam == patience) break;
+      ::DispatchMessageW(&message);
+    }
+    ::KillTimer(nullptr, patience);
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_THAT(fake_engine().calls, ElementsAre("ViewControllerDestroy"));
+    EXPECT_EQ(fake_engine().destroyed_on_thread, ::GetCurrentThreadId());
+    EXPECT_FALSE(handler_returned);
+  }
+  system.join();
+  EXPECT_TRUE(handler_returned);
+  // Once the loop is over, an event takes the system's default way.
+  EXPECT_EQ(CloseOnConsoleEvents::OnConsoleEvent(CTRL_C_EVENT), FALSE);
 }
 
 // WM_DPICHANGED, which the base answers by moving the window to the suggested rectangle, and

@@ -1,6 +1,6 @@
 #pragma once
-// The host's small process utilities: a console for a debugger, the command line as UTF-8, and
-// the UTF-16 to UTF-8 conversion they rest on.
+// The host's small process utilities: a console for a debugger, the command line as UTF-8, the
+// UTF-16 to UTF-8 conversion they rest on, and the system's version.
 
 #include <string>
 #include <vector>
@@ -25,3 +25,7 @@ std::string WideToUtf8(const wchar_t* text);
 
 // `text` (UTF-8) as UTF-16; an invalid sequence becomes U+FFFD.
 std::wstring Utf8ToWide(const std::string& text);
+
+// Whether the system is Windows 10 or later, by its real version number: GetVersionEx reports
+// what the program's manifest declares it was made for.
+bool RunsOnWindows10OrLater();

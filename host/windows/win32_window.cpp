@@ -72,6 +72,9 @@ void Win32Window::Destroy() {
     ::DestroyWindow(window);
     window = nullptr;
   }
+  // The content went with the window (or is its owner's again): the next window's first WM_SIZE
+  // must not reach it.
+  content = nullptr;
   if (live_window_count == 0) {
     ::UnregisterClassW(kWindowClassName, nullptr);
     Registration().class_registered = false;
@@ -131,6 +134,11 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARA
     }
     case WM_ACTIVATE:
       if (content != nullptr) ::SetFocus(content);
+      return 0;
+    case WM_ENDSESSION:
+      // Sign-out, shutdown or an update's restart: the system ends the process once this
+      // returns, and no WM_DESTROY comes. Close now, as the user's close would.
+      if (wparam != FALSE) ::DestroyWindow(hwnd);
       return 0;
     default:
       return ::DefWindowProcW(window, message, wparam, lparam);

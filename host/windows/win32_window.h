@@ -3,8 +3,8 @@
 // (and unregisters it with the last window object), opens a visible overlapped window placed in
 // logical units of 96 DPI and scaled to its monitor, routes messages to a per-object handler
 // with virtual hooks, keeps one child content window filling the client area and holding the
-// focus, follows DPI changes to the rectangle the system suggests, and posts the quit message
-// when it is destroyed if asked to.
+// focus, follows DPI changes to the rectangle the system suggests, closes when the session ends,
+// and posts the quit message when it is destroyed if asked to.
 //
 // Everything here runs on the thread that creates the window and runs its message loop.
 
@@ -37,8 +37,8 @@ class Win32Window {
   // the window exists and OnCreate accepted it.
   bool OpenWindow(const std::wstring& title, const Point& origin, const Size& size);
 
-  // Runs OnDestroy, destroys the native window if there is one, and unregisters the window
-  // class when no window object is left.
+  // Runs OnDestroy, destroys the native window if there is one, forgets the content, and
+  // unregisters the window class when no window object is left.
   void Destroy();
 
   // With true, destroying the window posts the quit message that ends the message loop.
@@ -55,7 +55,8 @@ class Win32Window {
 
  protected:
   // The window's messages after WM_NCCREATE. The base handles WM_DESTROY, WM_DPICHANGED,
-  // WM_SIZE and WM_ACTIVATE and passes the rest to the default window procedure.
+  // WM_SIZE, WM_ACTIVATE and WM_ENDSESSION (the session ends: the window closes before the
+  // system ends the process) and passes the rest to the default window procedure.
   virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
   // Runs once the native window exists; false makes OpenWindow fail.

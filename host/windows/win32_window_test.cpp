@@ -121,4 +121,26 @@ TEST(Win32Window, TheContentFillsTheClientAreaAndFollowsSizeAndDpiChanges) {
   ::DestroyWindow(content);
 }
 
+// A content window that outlives the window (handed back to a message-only parent before the
+// window goes, as an engine's view may be) is none of the next window's business: the next
+// window's sizes leave it alone.
+TEST(Win32Window, ForgetsItsContentWhenTheWindowGoes) {
+  Win32Window window;
+  ASSERT_TRUE(window.OpenWindow(L"first", {10, 10}, {400, 300}));
+  HWND content = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, window.GetHandle(),
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(content, nullptr);
+  window.AttachContent(content);
+  ::SetParent(content, HWND_MESSAGE);
+  ::MoveWindow(content, 0, 0, 1, 1, FALSE);
+  window.Destroy();
+  ASSERT_TRUE(::IsWindow(content));
+
+  ASSERT_TRUE(window.OpenWindow(L"second", {10, 10}, {500, 400}));
+  ::SetWindowPos(window.GetHandle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(ClientSize(content).cx, 1);
+  EXPECT_EQ(ClientSize(content).cy, 1);
+  ::DestroyWindow(content);
+}
+
 }  // namespace

@@ -72,6 +72,11 @@ void PlatformChannel::handle(std::string_view method, std::string args, PlumeMet
       setWakeLock(oneByte(args, "the wake lock") != 0);
       replySuccess(reply, {});
     });
+  } else if (method == PLUME_METHOD_SHOW_OTHER_INSTANCE) {
+    answer(reply, [&] {
+      const std::uint8_t shown = platform_.showOtherInstance() ? 1 : 0;
+      replySuccess(reply, std::span(&shown, 1));
+    });
   } else if (method == PLUME_METHOD_SET_ORIENTATIONS) {
     answer(reply, [&] {
       orientations_ = oneByte(args, "the preferred orientations");

@@ -1,7 +1,8 @@
 #pragma once
 // The platform's services to the application, served on the messenger's built-in channel
 // PLUME_PLATFORM_CHANNEL (its methods are listed in plume/app_abi.h): the asset bundle, the
-// clipboard, the documents folder, the wake lock and the preferred orientations.
+// clipboard, the documents folder, the wake lock, the preferred orientations and the window of
+// another instance.
 //
 // The handler runs on the platform thread, as plug-ins' do, so what the windowing system only
 // allows there (clipboard, screensaver) is done and answered at once; file work (assets, the
@@ -21,8 +22,8 @@
 
 namespace plume {
 
-// What a backend provides: the clipboard and the screensaver on the platform thread, the
-// documents folder on the worker thread.
+// What a backend provides: the clipboard, the screensaver and the other instance's window on the
+// platform thread, the documents folder on the worker thread.
 class PlatformServices {
  public:
   virtual ~PlatformServices() = default;
@@ -31,6 +32,9 @@ class PlatformServices {
   // The user's documents folder, created when missing.
   virtual std::filesystem::path documentsDirectory() = 0;
   virtual void setScreenSaverInhibited(bool inhibited) = 0;
+  // Brings the window of another running instance of this program to the front; false when
+  // there is none, or when the platform leaves that to its window manager.
+  virtual bool showOtherInstance() = 0;
 };
 
 class PlatformChannel {

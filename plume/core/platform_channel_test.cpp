@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +26,10 @@ class RecordingPlatform : public PlatformServices {
     return "/home/someone/Documents";
   }
   void setScreenSaverInhibited(bool inhibited) override { inhibitions.push_back(inhibited); }
+  bool showOtherInstance() override { return otherInstance; }
 
   std::optional<std::string> clipboard;
+  bool otherInstance = false;
   std::vector<bool> inhibitions;
   std::thread::id documentsAskedOn;
 };
@@ -61,7 +64,8 @@ class PlatformChannelTest : public testing::Test {
     return async::runUntil(loop_, result);
   }
 
-  const fs::path bundle_ = fs::temp_directory_path() / "plume_platform_channel_test";
+  // A folder of its own: tests of this fixture run in parallel processes.
+  const fs::path bundle_ = fs::temp_directory_path() / ("plume_platform_channel_test_" + std::to_string(std::random_device{}()));
   async::EventLoop loop_;
   Messenger messenger_{loop_};
   AssetBundle assets_{bundle_};
@@ -101,6 +105,15 @@ TEST_F(PlatformChannelTest, OrientationsAreRecorded) {
   const std::uint8_t landscape = PLUME_ORIENTATION_LANDSCAPE_LEFT | PLUME_ORIENTATION_LANDSCAPE_RIGHT;
   EXPECT_EQ(call(PLUME_METHOD_SET_ORIENTATIONS, std::string(1, static_cast<char>(landscape))).status, PLUME_STATUS_OK);
   EXPECT_EQ(channel_.preferredOrientations(), landscape);
+}
+
+TEST_F(PlatformChannelTest, TheOtherInstanceIsShownWhenThereIsOne) {
+  for (const bool there : {false, true}) {
+    platform_.otherInstance = there;
+    const auto shown = call(PLUME_METHOD_SHOW_OTHER_INSTANCE);
+    EXPECT_EQ(shown.status, PLUME_STATUS_OK);
+    EXPECT_EQ(shown.data, std::string(1, there ? '\x01' : '\x00'));
+  }
 }
 
 TEST_F(PlatformChannelTest, FileWorkIsAnsweredFromTheWorker) {

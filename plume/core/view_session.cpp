@@ -6,6 +6,7 @@
 
 #include "gfx/shaping_messages.h"
 #include "plume/core/diagnostics.h"
+#include "plume/core/draw_frame.h"
 
 namespace plume {
 
@@ -121,6 +122,7 @@ double ViewSession::waitForFirstFrame(std::chrono::milliseconds timeout) {
 }
 
 void ViewSession::present(std::span<const std::uint8_t> displayList) {
+  const Clock::time_point begun = Clock::now();
   reloadFontsIfChanged();
   Metrics metrics;
   {
@@ -131,14 +133,18 @@ void ViewSession::present(std::span<const std::uint8_t> displayList) {
   if (metrics.pixelWidth <= 0 || metrics.pixelHeight <= 0) return;
   Frame frame = mailbox_.acquire(metrics.pixelWidth, metrics.pixelHeight);
   try {
-    raster_->draw(displayList, static_cast<float>(metrics.scale), reinterpret_cast<std::uint8_t*>(frame.pixels.data()),
-                  metrics.pixelWidth, metrics.pixelHeight, metrics.pixelWidth * 4, kBackground);
+    drawFrame([&] {
+      raster_->draw(displayList, static_cast<float>(metrics.scale), reinterpret_cast<std::uint8_t*>(frame.pixels.data()),
+                    metrics.pixelWidth, metrics.pixelHeight, metrics.pixelWidth * 4, kBackground);
+    });
   } catch (const std::exception& error) {
     // A frame that cannot be drawn is dropped; the window keeps the previous one.
     diagnostic(std::string("plume: frame dropped: ") + error.what());
     mailbox_.recycle(std::move(frame));
     return;
   }
+  // Before the frame's wake, so that the turn it brings knows frames are due.
+  window_.framePresented(Clock::now() - begun);
   if (mailbox_.publish(std::move(frame))) window_.wake();
 }
 

@@ -46,6 +46,9 @@ class ViewSession final : public AppRunner::Backend {
     virtual void requestClose() = 0;
     // Platform thread: the application's title.
     virtual void setTitle(const std::string& title) = 0;
+    // UI thread: the application presented a frame, `cost` after its drawing began. Paced frames
+    // may follow it; a backend whose waits are coarse makes them fine while frames come.
+    virtual void framePresented(std::chrono::steady_clock::duration /*cost*/) {}
   };
 
   using RasterFactory = std::function<std::unique_ptr<FrameRaster>(const std::filesystem::path& fontsDir)>;

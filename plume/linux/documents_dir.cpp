@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace plume {
 
@@ -44,7 +45,10 @@ fs::path documentsDirectory(const fs::path& home, const fs::path& configHome) {
     documents = documentsFromUserDirs(text.str(), home);
   }
   if (documents.empty()) documents = home / "Documents";
-  fs::create_directories(documents);
+  // The message reaches the learner: the folder and the system's reason, in that order.
+  std::error_code error;
+  fs::create_directories(documents, error);
+  if (error) throw std::system_error(error, "cannot make the folder " + documents.string());
   return documents;
 }
 

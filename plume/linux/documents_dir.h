@@ -13,7 +13,8 @@ namespace plume {
 std::filesystem::path documentsFromUserDirs(std::string_view userDirs, const std::filesystem::path& home);
 
 // Resolves the folder for a home folder and a config folder (empty: home/.config) and creates it
-// when missing. Throws std::filesystem::filesystem_error when it cannot be created.
+// when missing. Throws std::system_error ("cannot make the folder F: <reason>") when it cannot
+// be created.
 std::filesystem::path documentsDirectory(const std::filesystem::path& home, const std::filesystem::path& configHome);
 
 // The same with $HOME and $XDG_CONFIG_HOME.

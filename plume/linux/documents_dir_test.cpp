@@ -48,6 +48,15 @@ TEST(DocumentsDirTest, FolderIsCreatedWithOrWithoutUserDirs) {
   // The default config folder is ~/.config, which has no such file here.
   EXPECT_EQ(documentsDirectory(home, {}), home / "Documents");
 
+  // A home that is a file: the folder and the system's reason, in plain words.
+  std::ofstream(home / "file") << "x";
+  try {
+    documentsDirectory(home / "file", {});
+    ADD_FAILURE() << "made a folder inside a file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot make the folder " + (home / "file/Documents").string() + ": Not a directory");
+  }
+
   fs::remove_all(home);
 }
 

@@ -11,6 +11,9 @@ class SdlServices : public PlatformServices {
   void setClipboardText(const std::string& text) override;
   std::filesystem::path documentsDirectory() override;
   void setScreenSaverInhibited(bool inhibited) override;
+  // X11 lets the window manager decide what comes to the front, and SDL reaches no window of
+  // another process.
+  bool showOtherInstance() override { return false; }
 };
 
 }  // namespace plume

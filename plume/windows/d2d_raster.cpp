@@ -474,7 +474,8 @@ void Raster::draw(std::span<const std::uint8_t> displayList, float scale, std::u
         painter.finish();
       } catch (...) {
       }
-      target->EndDraw();
+      // A device lost under the draw fails every later draw on this target too.
+      if (target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) d.releaseTarget();
       throw;
     }
     hr = target->EndDraw();

@@ -2,18 +2,11 @@
 
 #include <shellscalingapi.h>
 
+#include "plume/windows/system_function.h"
+
 namespace plume::windows {
 
 namespace {
-
-// A function of a system library, or null where the system has none. The library stays loaded.
-template <class Function>
-Function systemFunction(const wchar_t* library, const char* name) {
-  HMODULE module = GetModuleHandleW(library);
-  if (module == nullptr) module = LoadLibraryW(library);
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);

@@ -1,6 +1,6 @@
 #pragma once
 // Dots per inch of monitors and windows, 96 meaning a scale of 1. The per-monitor functions
-// exist only on newer systems, so they are looked up when first needed.
+// exist only on newer systems, so they are looked up when first needed (system_function.h).
 
 #include <windows.h>
 

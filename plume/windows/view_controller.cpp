@@ -49,6 +49,8 @@ void PlumeViewController::requestClose() { window->closeTopLevel(); }
 
 void PlumeViewController::setTitle(const std::string& title) { window->setTitle(title); }
 
+void PlumeViewController::framePresented(std::chrono::steady_clock::duration cost) { window->framePresented(cost); }
+
 void PlumeViewController::input(const PlumeInputEvent& event) { session.deliver(event); }
 
 void PlumeViewController::resized(int pixelWidth, int pixelHeight, double scale) {

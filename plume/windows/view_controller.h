@@ -6,10 +6,12 @@
 // messages give the engine's platform loop its turns (a posted wake, a timer for its next
 // deadline). Frames: the session rasterises the application's display lists on the UI thread
 // with Direct2D into its mailbox and wakes the platform thread, which shows the newest frame on
-// the view window with GDI. An unchanged window costs nothing: no timer runs without a deadline.
+// the view window with GDI. An unchanged window costs nothing: no timer runs without a deadline,
+// and the system's tick is made fine only while frames come (turn_timer.h).
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,7 @@ struct PlumeViewController final : plume::ViewSession::Window, plume::windows::V
   void wake() override;
   void requestClose() override;
   void setTitle(const std::string& title) override;
+  void framePresented(std::chrono::steady_clock::duration cost) override;
 
   // ViewWindow::Delegate.
   void input(const PlumeInputEvent& event) override;

@@ -1,11 +1,12 @@
 #include "plume/windows/view_window.h"
 
+#include <timeapi.h>
+
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 
-#include "plume/windows/dpi.h"
 #include "plume/windows/utf.h"
 #include "plume/windows/win32_error.h"
 
@@ -41,7 +42,8 @@ void registerClass(WNDPROC proc) {
 
 }  // namespace
 
-ViewWindow::ViewWindow(Delegate& delegate, int width, int height) : delegate_(delegate) {
+ViewWindow::ViewWindow(Delegate& delegate, int width, int height, ViewWindowQueries queries)
+    : delegate_(delegate), dpiOf_(std::move(queries.dpiOf)), translator_(std::move(queries.pointerTypeOf)) {
   registerClass(&ViewWindow::windowProc);
   // The window exists before the host has a place for it; the host's SetParent makes it show.
   CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height, HWND_MESSAGE,
@@ -59,7 +61,7 @@ LRESULT CALLBACK ViewWindow::windowProc(HWND hwnd, UINT message, WPARAM wparam, 
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     self->hwnd_ = hwnd;
     self->parent_ = GetParent(hwnd);
-    self->dpi_ = windowDpi(hwnd);
+    self->dpi_ = self->dpiOf_(hwnd);
   }
   auto* self = reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -80,7 +82,7 @@ LRESULT ViewWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
       if (wparam != kTurnTimer) break;
       KillTimer(hwnd_, kTurnTimer);
-      timerSet_ = false;
+      turnTimer_.timerFired();
       delegate_.turn();
       return 0;
     case WM_PAINT:
@@ -90,10 +92,19 @@ LRESULT ViewWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Painting covers every pixel.
       return 1;
     case WM_SIZE:
+      followParent();
       sized(LOWORD(lparam), HIWORD(lparam));
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      // Adopted at the size it already had, the window gets no WM_SIZE; this comes all the same.
+      if (followParent()) {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        sized(client.right, client.bottom);
+      }
+      break;
     case WM_DPICHANGED_AFTERPARENT:
-      setDpi(windowDpi(hwnd_));
+      setDpi(dpiOf_(hwnd_));
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB;
@@ -119,6 +130,7 @@ LRESULT ViewWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       trackingLeave_ = false;
       break;
     default:
+      if (isPointerMessage(message)) return onPointer(message, wparam, lparam);
       break;
   }
   const auto event = translator_.translate(hwnd_, message, wparam, lparam, scale());
@@ -148,12 +160,27 @@ LRESULT ViewWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+LRESULT ViewWindow::onPointer(UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto input = translator_.translatePointer(hwnd_, message, wparam, lparam, scale());
+  if (!input.touchOrPen) return DefWindowProcW(hwnd_, message, wparam, lparam);
+  // Keys go where the user touched. A touch or a pen is captured by the window it went down in.
+  if (message == WM_POINTERDOWN && input.event && GetFocus() != hwnd_) SetFocus(hwnd_);
+  if (input.event) delegate_.input(*input.event);
+  // Answered here, the contact makes no mouse messages and no gestures of the system's.
+  return 0;
+}
+
+bool ViewWindow::followParent() {
+  HWND parent = GetParent(hwnd_);
+  if (parent == parent_) return false;
+  parent_ = parent;
+  // The DPI of the monitor its new place is on; under the message-only window it had the
+  // system's.
+  if (const UINT dpi = dpiOf_(hwnd_); dpi != 0) dpi_ = dpi;
+  return true;
+}
+
 void ViewWindow::sized(int width, int height) {
-  // Adopted into another window: draw at the DPI of the monitor it is on now.
-  if (HWND parent = GetParent(hwnd_); parent != parent_) {
-    parent_ = parent;
-    dpi_ = windowDpi(hwnd_);
-  }
   width_ = width;
   height_ = height;
   announceSize();
@@ -194,19 +221,30 @@ void ViewWindow::wake() {
 
 void ViewWindow::scheduleTurn(std::chrono::steady_clock::time_point deadline) {
   if (hwnd_ == nullptr) return;
-  if (deadline == std::chrono::steady_clock::time_point::max()) {
-    if (std::exchange(timerSet_, false)) KillTimer(hwnd_, kTurnTimer);
-    return;
+  turnTimer_.schedule(deadline);
+}
+
+void ViewWindow::framePresented(std::chrono::steady_clock::duration cost) { turnTimer_.framePresented(cost); }
+
+TurnTimer::Clock::time_point ViewWindow::now() { return TurnTimer::Clock::now(); }
+
+void ViewWindow::setTimer(std::chrono::milliseconds wait) {
+  // Window timers wait at least USER_TIMER_MINIMUM (10 ms). Frames never wait on this one (a
+  // presented frame wakes the thread); only the platform loop's own timers do.
+  SetTimer(hwnd_, kTurnTimer,
+           static_cast<UINT>(std::clamp<long long>(wait.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM)), nullptr);
+}
+
+void ViewWindow::killTimer() { KillTimer(hwnd_, kTurnTimer); }
+
+void ViewWindow::wakeNow() { wake(); }
+
+void ViewWindow::fineTick(bool fine) {
+  if (fine) {
+    timeBeginPeriod(1);
+  } else {
+    timeEndPeriod(1);
   }
-  const auto wait =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-  if (wait <= 0) {
-    wake();
-    return;
-  }
-  SetTimer(hwnd_, kTurnTimer, static_cast<UINT>(std::clamp<long long>(wait, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM)),
-           nullptr);
-  timerSet_ = true;
 }
 
 std::optional<Frame> ViewWindow::show(Frame frame) {
@@ -222,7 +260,11 @@ std::optional<Frame> ViewWindow::show(Frame frame) {
 void ViewWindow::paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd_, &paint);
-  if (dc == nullptr) return;
+  if (dc == nullptr) {
+    // Left invalid, the window would be sent WM_PAINT again at once, for ever.
+    ValidateRect(hwnd_, nullptr);
+    return;
+  }
   RECT client{};
   GetClientRect(hwnd_, &client);
   int frameWidth = 0;

@@ -2,26 +2,38 @@
 // The engine's view on Windows: a child window that the host puts into its own window. It turns
 // its messages into input events, follows its size and DPI, shows the newest frame with GDI, and
 // gives the platform thread's loop its turns: a posted private message wakes it (at most one in
-// flight), a window timer brings the loop's next deadline.
+// flight), a window timer brings the loop's next deadline (see turn_timer.h for how finely).
 //
 // Made before the host has a place for it, the window waits under the system's message-only
-// window, invisible, until the host adopts it (SetParent). Every function but wake() and
-// closeTopLevel() runs on the thread that made it, the platform thread.
+// window, invisible, until the host adopts it (SetParent), and takes the DPI of its new place
+// then. Every function but wake(), framePresented() and closeTopLevel() runs on the thread that
+// made it, the platform thread.
 
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "plume/app_abi.h"
 #include "plume/core/frame_mailbox.h"
+#include "plume/windows/dpi.h"
+#include "plume/windows/turn_timer.h"
 #include "plume/windows/win32_input.h"
 
 namespace plume::windows {
 
-class ViewWindow {
+// What the view window asks the system about itself; tests answer for it.
+struct ViewWindowQueries {
+  // The DPI the window is drawn at.
+  std::function<UINT(HWND)> dpiOf = windowDpi;
+  // Whether a pointer is a touch, a pen or a mouse.
+  PointerTypeQuery pointerTypeOf = systemPointerType;
+};
+
+class ViewWindow : private TurnTimer::System {
  public:
   class Delegate {
    public:
@@ -37,8 +49,8 @@ class ViewWindow {
   };
 
   // Makes the window, `width` x `height` device pixels. Throws std::runtime_error with the reason.
-  ViewWindow(Delegate& delegate, int width, int height);
-  ~ViewWindow();
+  ViewWindow(Delegate& delegate, int width, int height, ViewWindowQueries queries = {});
+  ~ViewWindow() override;
   ViewWindow(const ViewWindow&) = delete;
   ViewWindow& operator=(const ViewWindow&) = delete;
 
@@ -51,6 +63,9 @@ class ViewWindow {
   void wake();
   // A turn at `deadline` (none for TimePoint::max()).
   void scheduleTurn(std::chrono::steady_clock::time_point deadline);
+  // Any thread: the application presented a frame, `cost` after its drawing began; paced frames
+  // may follow, so waits are kept fine for a while.
+  void framePresented(std::chrono::steady_clock::duration cost);
 
   // Shows `frame` now and keeps it for repainting; gives back the frame it replaces.
   std::optional<Frame> show(Frame frame);
@@ -67,13 +82,25 @@ class ViewWindow {
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT onMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // Touch and pen; a mouse's pointer messages go on to the default handling.
+  LRESULT onPointer(UINT message, WPARAM wparam, LPARAM lparam);
+  // Whether the window has a new parent; it then takes the DPI of its new place.
+  bool followParent();
   void sized(int width, int height);
   void announceSize();
   void paint();
   // The top-level window that holds the view, or null while nobody adopted it.
   HWND topLevel() const;
 
+  // TurnTimer::System, on this window's timer.
+  TurnTimer::Clock::time_point now() override;
+  void setTimer(std::chrono::milliseconds wait) override;
+  void killTimer() override;
+  void wakeNow() override;
+  void fineTick(bool fine) override;
+
   Delegate& delegate_;
+  const std::function<UINT(HWND)> dpiOf_;
   std::atomic<HWND> hwnd_{nullptr};
   HWND parent_ = nullptr;
   UINT dpi_ = 96;
@@ -85,7 +112,7 @@ class ViewWindow {
   UINT announcedDpi_ = 0;
   InputTranslator translator_;
   bool trackingLeave_ = false;
-  bool timerSet_ = false;
+  TurnTimer turnTimer_{*this};
   std::atomic<bool> wakePending_{false};
   std::optional<Frame> shown_;
   bool shownPainted_ = true;

@@ -1,12 +1,14 @@
 // The view's child window in a real top-level window: the messages the system would send it
-// arrive as the application's input events, in logical pixels at 96 and at 144 DPI; wakes and
-// timers give the platform loop its turns; frames reach the screen through GDI.
+// arrive as the application's input events, in logical pixels at 96 and at 144 DPI, touch and pen
+// as pointers of their own; adopted onto a monitor of another scale it takes that scale; wakes
+// and timers give the platform loop its turns; frames reach the screen through GDI.
 
 #include "plume/windows/view_window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +42,30 @@ class Recorder final : public ViewWindow::Delegate {
   int framesShown = 0;
 };
 
+// Pointer ids as the system tells their devices apart.
+constexpr UINT32 kMousePointer = 1;
+constexpr UINT32 kFinger = 7;
+constexpr UINT32 kSecondFinger = 8;
+constexpr UINT32 kPen = 9;
+
+std::optional<POINTER_INPUT_TYPE> pointerTypeOf(UINT32 id) {
+  switch (id) {
+    case kMousePointer: return PT_MOUSE;
+    case kFinger:
+    case kSecondFinger: return PT_TOUCH;
+    case kPen: return PT_PEN;
+    default: return std::nullopt;
+  }
+}
+
+std::vector<PlumeInputEvent> resizes(const std::vector<PlumeInputEvent>& events) {
+  std::vector<PlumeInputEvent> found;
+  for (const auto& event : events) {
+    if (event.kind == PLUME_INPUT_RESIZE) found.push_back(event);
+  }
+  return found;
+}
+
 class ViewWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +85,7 @@ class ViewWindowTest : public testing::Test {
 
   Recorder recorder_;
   TestTopLevelWindow top_{400, 300};
-  ViewWindow view_{recorder_, 400, 300};
+  ViewWindow view_{recorder_, 400, 300, {.pointerTypeOf = pointerTypeOf}};
 };
 
 TEST_F(ViewWindowTest, PointerMessagesArriveInLogicalPixelsAtEachScale) {
@@ -117,6 +143,78 @@ TEST_F(ViewWindowTest, PointerMessagesArriveInLogicalPixelsAtEachScale) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].kind, PLUME_INPUT_POINTER_LEAVE);
   }
+}
+
+TEST_F(ViewWindowTest, TouchAndPenArriveAsPointersOfTheirOwnAndTheMouseOnlyOnce) {
+  view_.setDpi(144);
+  const double scale = 1.5;
+  const auto onScreen = [this](int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(view_.handle(), &at);
+    return MAKELPARAM(at.x, at.y);
+  };
+  const auto flags = [](UINT32 id, WORD bits) { return MAKEWPARAM(static_cast<WORD>(id), bits); };
+  constexpr WORD kContact = POINTER_MESSAGE_FLAG_INRANGE | POINTER_MESSAGE_FLAG_INCONTACT;
+  constexpr WORD kFirst = POINTER_MESSAGE_FLAG_PRIMARY;
+  constexpr std::uint32_t kNoEvent = 0;
+  // One after the other, as a hand would make them: the state of the press carries over.
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wparam;
+    int x, y;
+    std::uint32_t kind;
+    int button;
+  } steps[] = {
+      {"finger down", WM_POINTERDOWN, flags(kFinger, kFirst | kContact | POINTER_MESSAGE_FLAG_FIRSTBUTTON), 60, 90,
+       PLUME_INPUT_POINTER_DOWN, PLUME_BUTTON_PRIMARY},
+      {"a second finger down", WM_POINTERDOWN, flags(kSecondFinger, kContact), 200, 90, kNoEvent, 0},
+      {"the finger drags", WM_POINTERUPDATE, flags(kFinger, kFirst | kContact), 60, 150, PLUME_INPUT_POINTER_MOVE, 0},
+      {"the second finger moves", WM_POINTERUPDATE, flags(kSecondFinger, kContact), 200, 30, kNoEvent, 0},
+      {"the second finger lifts", WM_POINTERUP, flags(kSecondFinger, 0), 200, 30, kNoEvent, 0},
+      {"the finger lifts", WM_POINTERUP, flags(kFinger, kFirst), 60, 150, PLUME_INPUT_POINTER_UP,
+       PLUME_BUTTON_PRIMARY},
+      {"and leaves", WM_POINTERLEAVE, flags(kFinger, kFirst), 60, 150, PLUME_INPUT_POINTER_LEAVE, 0},
+      {"a pen hovers", WM_POINTERUPDATE, flags(kPen, kFirst | POINTER_MESSAGE_FLAG_INRANGE), 30, 45,
+       PLUME_INPUT_POINTER_MOVE, 0},
+      {"it touches with its barrel button held", WM_POINTERDOWN,
+       flags(kPen, kFirst | kContact | POINTER_MESSAGE_FLAG_SECONDBUTTON), 30, 45, PLUME_INPUT_POINTER_DOWN,
+       PLUME_BUTTON_SECONDARY},
+      {"and lifts", WM_POINTERUP, flags(kPen, kFirst | POINTER_MESSAGE_FLAG_INRANGE), 30, 45, PLUME_INPUT_POINTER_UP,
+       PLUME_BUTTON_SECONDARY},
+      {"a finger down again", WM_POINTERDOWN, flags(kFinger, kFirst | kContact), 90, 30, PLUME_INPUT_POINTER_DOWN,
+       PLUME_BUTTON_PRIMARY},
+      {"the system takes it (a palm)", WM_POINTERUP, flags(kFinger, kFirst | POINTER_MESSAGE_FLAG_CANCELED), 90, 30,
+       PLUME_INPUT_POINTER_CANCEL, PLUME_BUTTON_PRIMARY},
+      {"and down once more", WM_POINTERDOWN, flags(kFinger, kFirst | kContact), 90, 30, PLUME_INPUT_POINTER_DOWN,
+       PLUME_BUTTON_PRIMARY},
+      // The mouse's own messages bring the mouse; its pointer messages would bring it twice.
+      {"the mouse's pointer message", WM_POINTERDOWN,
+       flags(kMousePointer, kFirst | kContact | POINTER_MESSAGE_FLAG_FIRSTBUTTON), 10, 10, kNoEvent, 0},
+      {"a pointer the system does not know", WM_POINTERDOWN, flags(42, kFirst | kContact), 10, 10, kNoEvent, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto events = send(step.message, step.wparam, onScreen(step.x, step.y));
+    if (step.kind == kNoEvent) {
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, step.kind);
+    EXPECT_EQ(events[0].pointer, static_cast<std::int32_t>(GET_POINTERID_WPARAM(step.wparam)));
+    EXPECT_EQ(events[0].button, step.button);
+    if (step.kind != PLUME_INPUT_POINTER_LEAVE) {
+      EXPECT_DOUBLE_EQ(events[0].x, step.x / scale);
+      EXPECT_DOUBLE_EQ(events[0].y, step.y / scale);
+    }
+  }
+  // The window losing the pressed finger (a capture taken elsewhere) cancels the press.
+  const auto lost = send(WM_POINTERCAPTURECHANGED, flags(kFinger, kFirst), 0);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].kind, PLUME_INPUT_POINTER_CANCEL);
+  EXPECT_EQ(lost[0].pointer, static_cast<std::int32_t>(kFinger));
+  EXPECT_TRUE(send(WM_POINTERUPDATE, flags(kFinger, kFirst | kContact), onScreen(95, 30)).empty());
 }
 
 TEST_F(ViewWindowTest, KeysAndTypedTextArriveAsTheApplicationTakesThem) {
@@ -209,6 +307,30 @@ TEST_F(ViewWindowTest, FocusAndSizeChangesArrive) {
   EXPECT_DOUBLE_EQ(recorder_.events[0].height, 100);
   EXPECT_DOUBLE_EQ(recorder_.events[0].scale, 1.5);
   EXPECT_DOUBLE_EQ(recorder_.lastScale, 1.5);
+}
+
+TEST(ViewWindowDpiTest, AdoptedOnAMonitorOfAnotherScaleItTakesThatScale) {
+  Recorder recorder;
+  TestTopLevelWindow top(400, 300);
+  // The system's DPI under the message-only window; inside the top-level window, the DPI of a
+  // monitor at 150 %.
+  const auto dpiOf = [&top](HWND window) -> UINT { return GetAncestor(window, GA_ROOT) == top.handle() ? 144 : 96; };
+  ViewWindow view(recorder, 400, 300, {.dpiOf = dpiOf});
+  EXPECT_DOUBLE_EQ(view.scale(), 1);
+  recorder.events.clear();
+
+  // At the size it was made with: the system sends no WM_SIZE.
+  top.adopt(view.handle());
+  TestTopLevelWindow::pumpMessages();
+  EXPECT_DOUBLE_EQ(view.scale(), 1.5);
+  const auto announced = resizes(recorder.events);
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_DOUBLE_EQ(announced[0].scale, 1.5);
+  EXPECT_DOUBLE_EQ(announced[0].width, 400 / 1.5);
+  EXPECT_DOUBLE_EQ(announced[0].height, 200);
+  EXPECT_EQ(recorder.pixelWidth, 400);
+  EXPECT_EQ(recorder.pixelHeight, 300);
+  EXPECT_DOUBLE_EQ(recorder.lastScale, 1.5);
 }
 
 TEST_F(ViewWindowTest, WakesFromAnyThreadComeAsOneTurnAndTimersBringTurns) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "plume/windows/system_function.h"
+
 namespace plume::windows {
 
 namespace {
@@ -31,6 +33,16 @@ PlumeInputEvent pointer(PlumeInputKind kind, LPARAM lparam, double scale, int bu
   event.x = GET_X_LPARAM(lparam) / scale;
   event.y = GET_Y_LPARAM(lparam) / scale;
   event.button = button;
+  return event;
+}
+
+// An event at a position the message gives on the screen (the wheel's, a touch's, a pen's).
+PlumeInputEvent onScreen(PlumeInputKind kind, HWND hwnd, LPARAM lparam, double scale) {
+  POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+  ScreenToClient(hwnd, &at);
+  auto event = make(kind);
+  event.x = at.x / scale;
+  event.y = at.y / scale;
   return event;
 }
 
@@ -135,12 +147,7 @@ std::optional<PlumeInputEvent> InputTranslator::translate(HWND hwnd, UINT messag
     case WM_MOUSELEAVE: return make(PLUME_INPUT_POINTER_LEAVE);
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL: {
-      // The wheel's position is on the screen.
-      POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      ScreenToClient(hwnd, &at);
-      auto event = make(PLUME_INPUT_WHEEL);
-      event.x = at.x / scale;
-      event.y = at.y / scale;
+      auto event = onScreen(PLUME_INPUT_WHEEL, hwnd, lparam, scale);
       const double notches = GET_WHEEL_DELTA_WPARAM(wparam) / static_cast<double>(WHEEL_DELTA);
       // A wheel turned away from the user (positive) scrolls back; tilted right, it scrolls on.
       if (message == WM_MOUSEWHEEL) {
@@ -171,6 +178,80 @@ std::optional<PlumeInputEvent> InputTranslator::translate(HWND hwnd, UINT messag
     }
     default: return std::nullopt;
   }
+}
+
+std::optional<POINTER_INPUT_TYPE> systemPointerType(UINT32 pointerId) {
+  using GetPointerTypeFunction = BOOL(WINAPI*)(UINT32, POINTER_INPUT_TYPE*);
+  static const auto getPointerType = systemFunction<GetPointerTypeFunction>(L"user32.dll", "GetPointerType");
+  POINTER_INPUT_TYPE type = PT_POINTER;
+  if (getPointerType == nullptr || !getPointerType(pointerId, &type)) return std::nullopt;
+  return type;
+}
+
+bool isPointerMessage(UINT message) {
+  switch (message) {
+    case WM_POINTERDOWN:
+    case WM_POINTERUPDATE:
+    case WM_POINTERUP:
+    case WM_POINTERLEAVE:
+    case WM_POINTERCAPTURECHANGED: return true;
+    default: return false;
+  }
+}
+
+bool InputTranslator::isTouchOrPen(UINT32 pointerId) const {
+  const auto type = pointerTypeOf_ ? pointerTypeOf_(pointerId) : std::nullopt;
+  return type && (*type == PT_TOUCH || *type == PT_PEN);
+}
+
+InputTranslator::PointerInput InputTranslator::translatePointer(HWND hwnd, UINT message, WPARAM wparam,
+                                                                LPARAM lparam, double scale) {
+  const UINT32 id = GET_POINTERID_WPARAM(wparam);
+  const bool pressed = pressed_ == id;
+  // The pressed contact is known to be a touch or a pen; its last messages (a lost capture) may
+  // come when the system no longer knows the pointer.
+  if (!pressed && !isTouchOrPen(id)) return {};
+  PointerInput input{.touchOrPen = true};
+  const bool primary = IS_POINTER_PRIMARY_WPARAM(wparam);
+  auto event = [&](PlumeInputKind kind) -> PlumeInputEvent& {
+    // Capture changes carry a window, not a position.
+    input.event = message == WM_POINTERCAPTURECHANGED ? make(kind) : onScreen(kind, hwnd, lparam, scale);
+    input.event->pointer = static_cast<std::int32_t>(id);
+    return *input.event;
+  };
+  switch (message) {
+    case WM_POINTERDOWN:
+      // A primary contact comes only when no other touches, so a press still recorded is over.
+      if (!primary) break;
+      pressed_ = id;
+      // A pen's barrel button held as it touches asks for what the right mouse button does.
+      pressedButton_ = IS_POINTER_SECONDBUTTON_WPARAM(wparam) ? PLUME_BUTTON_SECONDARY : PLUME_BUTTON_PRIMARY;
+      event(PLUME_INPUT_POINTER_DOWN).button = pressedButton_;
+      break;
+    case WM_POINTERUPDATE:
+      // The pressed contact moves, or a pen hovers over the window.
+      if (pressed || (primary && !pressed_ && !IS_POINTER_INCONTACT_WPARAM(wparam))) {
+        event(PLUME_INPUT_POINTER_MOVE);
+      }
+      break;
+    case WM_POINTERUP:
+      if (!pressed) break;
+      pressed_.reset();
+      // A contact the system took for something else (a palm, an edge swipe) taps nothing.
+      event(IS_POINTER_CANCELED_WPARAM(wparam) ? PLUME_INPUT_POINTER_CANCEL : PLUME_INPUT_POINTER_UP).button =
+          pressedButton_;
+      break;
+    case WM_POINTERCAPTURECHANGED:
+      if (!pressed) break;
+      pressed_.reset();
+      event(PLUME_INPUT_POINTER_CANCEL).button = pressedButton_;
+      break;
+    case WM_POINTERLEAVE:
+      if (primary) event(PLUME_INPUT_POINTER_LEAVE);
+      break;
+    default: break;
+  }
+  return input;
 }
 
 }  // namespace plume::windows

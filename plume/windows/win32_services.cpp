@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -105,6 +106,25 @@ void Win32Services::setClipboardText(const std::string& text) {
     throw std::runtime_error("the clipboard refused the text: " + reason);
   }
   // The clipboard owns the memory from here on.
+}
+
+bool Win32Services::showOtherInstance() {
+  // Until the host adopts the view, its top-level window is the view's own, which names no
+  // program.
+  const HWND own = owner_ != nullptr ? GetAncestor(owner_, GA_ROOT) : nullptr;
+  if (own == nullptr || own == owner_) return false;
+  wchar_t windowClass[256];
+  if (GetClassNameW(own, windowClass, static_cast<int>(std::size(windowClass))) == 0) return false;
+  for (HWND other = FindWindowExW(nullptr, nullptr, windowClass, nullptr); other != nullptr;
+       other = FindWindowExW(nullptr, other, windowClass, nullptr)) {
+    if (other == own || !IsWindowVisible(other)) continue;
+    if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+    // The program just started by the user may hand the foreground on; should the system refuse,
+    // the other window flashes on the taskbar instead, which still tells where it is.
+    SetForegroundWindow(other);
+    return true;
+  }
+  return false;
 }
 
 void Win32Services::setScreenSaverInhibited(bool inhibited) {

@@ -15,7 +15,8 @@ std::filesystem::path documentsFolder();
 
 class Win32Services final : public PlatformServices {
  public:
-  // The window that owns what this puts on the clipboard; set once the view's window exists.
+  // The window that owns what this puts on the clipboard, and whose top-level window tells this
+  // program's window class; set once the view's window exists.
   void setClipboardOwner(HWND owner) { owner_ = owner; }
 
   std::optional<std::string> clipboardText() override;
@@ -24,6 +25,8 @@ class Win32Services final : public PlatformServices {
   // The display stays on while inhibited. The request belongs to the calling thread, which is the
   // platform thread throughout.
   void setScreenSaverInhibited(bool inhibited) override;
+  // Another top-level window of the class of this view's top-level window, restored if minimised.
+  bool showOtherInstance() override;
 
  private:
   HWND owner_ = nullptr;

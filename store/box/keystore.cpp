@@ -38,7 +38,6 @@ void Keystore::load(FramePtr frame) {
 
 void Keystore::ensureOrder() const {
   if (!orderStale_) return;
-  orderStale_ = false;
   std::vector<const FramePtr*> live;
   live.reserve(byKey_.size());
   byKey_.forEach([&live](const FramePtr& frame) { live.push_back(&frame); });
@@ -61,6 +60,9 @@ void Keystore::ensureOrder() const {
     const FramePtr& frame = **next++;
     return std::pair<Key, FramePtr>(frame->key, frame);
   });
+  // Only now: a rebuild that threw (no memory for a node, a comparison that failed) has left the
+  // order stale, and the next request builds it again.
+  orderStale_ = false;
 }
 
 bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -55,6 +56,27 @@ TEST(Keystore, FramesComeInKeyOrderIntegersFirst) {
 }
 
 int reverseOrder(const Key& a, const Key& b) noexcept { return defaultKeyComparator(b, a); }
+
+// The default order, unless told to fail: then a comparison throws, as one of a key kind it
+// cannot compare does.
+bool gComparisonsFail = false;
+int failingOrder(const Key& a, const Key& b) {
+  if (gComparisonsFail) throw std::bad_alloc();
+  return defaultKeyComparator(a, b);
+}
+
+TEST(Keystore, AKeyOrderWhoseRebuildFailedIsRebuiltWhenNextAskedFor) {
+  Keystore keystore(failingOrder);
+  for (Key key : {Key("c"), Key("a"), Key("b")}) keystore.insert(put(key, "v"));
+  ASSERT_EQ(keystore.frames().size(), 3u);
+  keystore.insert(put("d", "v"));
+  gComparisonsFail = true;
+  EXPECT_THROW(keystore.frames(), std::bad_alloc);
+  gComparisonsFail = false;
+  std::vector<std::string> order;
+  for (const FramePtr& frame : keystore.frames()) order.push_back(frame->key.toString());
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
 
 // Key and value of every frame in index order.
 std::vector<std::string> contentOf(const Keystore& keystore) {

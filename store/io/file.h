@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "store/value.h"
 
@@ -41,7 +42,8 @@ enum class Operation {
 // the path it concerns (for a rename, the file being moved), on whatever thread runs the
 // operation; when the hook throws, the operation fails with that exception instead of running.
 // A failing Write still puts the first half of its bytes in the file, as a disk that fills up
-// mid-write does, so that callers' clean-up is exercised. An open File keeps the hook it was
+// mid-write does, so that callers' clean-up is exercised; a failing Close still lets go of the
+// handle, as the systems' own close does whatever it reports. An open File keeps the hook it was
 // opened with, which must outlive it. The store reaches these through its Environment
 // (store/io/environment.h); without a hook (nullptr, or an empty one) nothing is injected.
 using FaultHook = std::function<void(Operation, const std::string& path)>;
@@ -88,8 +90,9 @@ class File {
   // Flushes the file's data to stable storage (fsync / FlushFileBuffers).
   void sync();
   // Takes an exclusive lock on the whole file without waiting. Fails at once with the OS error
-  // when another open handle holds it, in this process or another.
+  // when another open handle holds it, in this process or another (see lockHeldElsewhere).
   void lockExclusive();
+  // Lets go of the handle even when it reports an error.
   void close();
 
  private:
@@ -102,6 +105,11 @@ class File {
   Mode mode_ = Mode::Read;
   const FaultHook* faults_ = nullptr;
 };
+
+// Whether `error` is lockExclusive's failure because another handle holds the lock (EWOULDBLOCK
+// on POSIX, ERROR_LOCK_VIOLATION on Windows), as opposed to a lock file that cannot be made or
+// locked at all.
+bool lockHeldElsewhere(const std::error_code& error) noexcept;
 
 // The whole content of a file, in one piece.
 Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr);

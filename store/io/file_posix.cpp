@@ -155,10 +155,19 @@ void File::lockExclusive() {
   if (rc != 0) fail("cannot lock", path_);
 }
 
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::generic_category() && error.value() == EWOULDBLOCK;
+}
+
 void File::close() {
   if (!isOpen()) return;
-  check(Operation::Close);
   const int fd = static_cast<int>(std::exchange(handle_, -1));
+  try {
+    check(Operation::Close);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   // The descriptor is gone after close() even when it reports an error; retrying could close
   // an unrelated descriptor that another thread just opened.
   if (::close(fd) != 0 && errno != EINTR) fail("cannot close", path_);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -98,12 +99,23 @@ TEST(File, Utf8NamesAndNestedDirectories) {
 TEST(FileLock, ASecondHolderFailsAtOnceUntilReleased) {
   TestDirectory dir;
   const std::string path = dir.file("box.lock");
+  // The error of a failed acquire, and whether it says that another holds the lock.
+  const auto refusal = [](const std::string& lock) -> std::optional<bool> {
+    try {
+      FileLock::acquire(lock);
+    } catch (const std::system_error& e) {
+      return lockHeldElsewhere(e.code());
+    }
+    return std::nullopt;
+  };
   FileLock first = FileLock::acquire(path);
   EXPECT_TRUE(first.isHeld());
-  EXPECT_THROW(FileLock::acquire(path), std::system_error);
+  EXPECT_EQ(refusal(path), true);
   // Opening and closing another handle of the lock file must not drop the lock.
   File::open(path, File::Mode::Read).close();
-  EXPECT_THROW(FileLock::acquire(path), std::system_error);
+  EXPECT_EQ(refusal(path), true);
+  // A lock file that cannot be made is another failure.
+  EXPECT_EQ(refusal(dir.file("missing") + kSeparator + "box.lock"), false);
   first.releaseAndRemove();
   EXPECT_FALSE(first.isHeld());
   EXPECT_FALSE(exists(path));

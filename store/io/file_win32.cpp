@@ -1,9 +1,15 @@
 // The file layer on Win32, through the wide-character API.
 //
-// Every handle shares read, write and delete access: the backend holds a reading and an
-// appending handle on the same box file, a compaction replaces a box file by rename, and a
-// closing box removes its lock file while still holding it. Exclusion between processes comes
-// from LockFileEx on the lock file, not from sharing modes.
+// Handles share read and write access and nothing more: the backend holds a reading and an
+// appending handle on the same box file, and another program may read a box (or, as the box's
+// own tool does, open it to write). They do not share delete access, which is what a deletion or
+// a rename asks for: while a box file or a compaction file is open here, another process that
+// tries to delete, move or replace it gets a sharing violation ("in use") instead of taking the
+// file from under the box. The backend closes its handles before its own compaction replaces
+// the box file, so no step of it needs more. The one exception is the lock file, whose holder
+// deletes it while still holding it (FileLock::releaseAndRemove): its handle shares delete
+// access too. Exclusion between processes comes from LockFileEx on the lock file, not from
+// sharing modes.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -34,13 +40,12 @@ std::wstring wide(const std::string& utf8) {
 
 HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kShareAll = kShareReadWrite | FILE_SHARE_DELETE;
 constexpr DWORD kMaxChunk = 1u << 30;
 
-}  // namespace
-
-File File::open(const std::string& path, Mode mode, const FaultHook* faults) {
-  detail::check(faults, Operation::Open, path);
+HANDLE openHandle(const std::string& path, File::Mode mode, DWORD share) {
+  using Mode = File::Mode;
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
@@ -56,9 +61,16 @@ File File::open(const std::string& path, Mode mode, const FaultHook* faults) {
       disposition = CREATE_ALWAYS;
       break;
   }
-  HANDLE h = CreateFileW(wide(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(wide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail("cannot open", path);
-  return File(reinterpret_cast<std::intptr_t>(h), path, mode, faults);
+  return h;
+}
+
+}  // namespace
+
+File File::open(const std::string& path, Mode mode, const FaultHook* faults) {
+  detail::check(faults, Operation::Open, path);
+  return File(reinterpret_cast<std::intptr_t>(openHandle(path, mode, kShareReadWrite)), path, mode, faults);
 }
 
 File::File(File&& other) noexcept
@@ -158,10 +170,19 @@ void File::lockExclusive() {
   }
 }
 
+bool lockHeldElsewhere(const std::error_code& error) noexcept {
+  return error.category() == std::system_category() && error.value() == ERROR_LOCK_VIOLATION;
+}
+
 void File::close() {
   if (!isOpen()) return;
-  check(Operation::Close);
   HANDLE h = asHandle(std::exchange(handle_, -1));
+  try {
+    check(Operation::Close);
+  } catch (...) {
+    CloseHandle(h);
+    throw;
+  }
   if (!CloseHandle(h)) fail("cannot close", path_);
 }
 
@@ -188,7 +209,9 @@ void removeFile(const std::string& path, const FaultHook* faults) {
 
 FileLock FileLock::acquire(const std::string& path, const FaultHook* faults) {
   for (;;) {
-    File file = File::open(path, File::Mode::WriteTruncate, faults);
+    detail::check(faults, Operation::Open, path);
+    File file(reinterpret_cast<std::intptr_t>(openHandle(path, File::Mode::WriteTruncate, kShareAll)), path,
+              File::Mode::WriteTruncate, faults);
     file.lockExclusive();
     BY_HANDLE_FILE_INFORMATION locked{};
     if (!GetFileInformationByHandle(asHandle(file.handle_), &locked)) fail("cannot inspect", path);

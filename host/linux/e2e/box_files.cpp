@@ -1,5 +1,7 @@
 #include "host/linux/e2e/box_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -77,6 +79,15 @@ std::int64_t BoxFiles::frames(const std::string& name) const {
 }
 
 std::string BoxFiles::bytes(const std::string& name) const { return readFile(file(name)); }
+
+std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> BoxFiles::identities() const {
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> found;
+  for (const auto& entry : fs::directory_iterator(documents_)) {
+    struct stat status {};
+    if (::stat(entry.path().c_str(), &status) == 0) found[entry.path().filename()] = {status.st_ino, status.st_size};
+  }
+  return found;
+}
 
 void BoxFiles::put(const std::string& box, const Sentence& s) const {
   const Json record = Json::object({{"$sentence", Json::object({{"id", Json::of(s.id)},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lirra::e2e {
@@ -41,6 +42,10 @@ class BoxFiles {
 
   // Stores a sentence record through the tool, as another installation might have left it.
   void put(const std::string& box, const Sentence& sentence) const;
+
+  // Each file of the documents folder by name, with its inode and size: a file replaced or
+  // written to shows in them.
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> identities() const;
 
  private:
   std::string tool(const std::vector<std::string>& arguments) const;

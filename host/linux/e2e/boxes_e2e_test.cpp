@@ -1,9 +1,10 @@
 // What lirra leaves in the documents folder: the imported sentences and the grade, kept marks on
-// later starts, and boxes that a second instance can neither open nor harm.
+// later starts, and boxes that a second instance can neither open nor harm, and says so.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "host/linux/e2e/e2e_fixture.h"
 
@@ -71,25 +72,32 @@ TEST_F(LirraEndToEnd, LaterStartsKeepMarksAndRewriteOnlyWhatChanged) {
   EXPECT_EQ(documentFiles(), kClosedBoxes);
 }
 
-TEST_F(LirraEndToEnd, SecondInstanceShowsItsLoadingTextAndHarmsNothing) {
+TEST_F(LirraEndToEnd, SecondInstanceSaysLirraIsAlreadyOpenAndHarmsNothing) {
   auto first = session().start();
   const Image list = waitForList(*first);
   ASSERT_FALSE(list.pixels.empty()) << first->process().output();
   ASSERT_TRUE(waitForImport());
-  const std::set<std::string> filesWhileOpen = documentFiles();
+  const auto filesWhileOpen = boxes().identities();
   std::map<std::string, std::string> bytes;
   for (const char* box : {"optionBox", "listBox", "listBox1"}) bytes[box] = boxes().bytes(box);
 
   auto second = session().start();
-  // Its window opens over the first one's; the list never comes, the loading text stays.
-  EXPECT_FALSE(second->waitUntilShown([](const Image& image) { return showsBar(image) && showsOnlyCentredText(image); })
+  // Its window opens over the first one's; the list never comes, the reason stands in place of
+  // the loading text, and on standard error. On Linux it stays until the learner closes it.
+  EXPECT_FALSE(second->waitUntilShown([](const Image& image) {
+                       return showsBar(image) && centredTextWidth(image) > kWiderThanLoading;
+                     })
                    .pixels.empty())
       << second->process().output();
+  EXPECT_TRUE(waitFor([&] { return second->process().output().find("Lirra is already open.\n") != std::string::npos; }))
+      << second->process().output();
+  EXPECT_EQ(second->process().output().find("Box not found"), std::string::npos) << second->process().output();
   second->close();
   EXPECT_EQ(second->exitCode(), 0) << second->process().output();
 
   for (const auto& [box, content] : bytes) EXPECT_EQ(boxes().bytes(box), content) << box;
-  EXPECT_EQ(documentFiles(), filesWhileOpen) << "the first instance's lock files must stay";
+  // Trying the lock opened the first one's lock file (empty, and empty it stays) and nothing more.
+  EXPECT_EQ(boxes().identities(), filesWhileOpen) << "the first instance's files must stay as they are";
   // The first instance still holds its boxes: the tool cannot open one either.
   const RunResult put = runToEnd(TESSEL_EXECUTABLE, {"put", session().documents().string(), "optionBox", "\"grade\"", "1"},
                                  session().scratch() / "put.out");

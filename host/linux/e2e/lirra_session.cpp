@@ -66,10 +66,19 @@ std::map<std::string, std::string> LirraSession::environment(const fs::path& rec
   };
 }
 
-std::unique_ptr<LirraRun> LirraSession::start(const fs::path& recording) {
+std::unique_ptr<LirraRun> LirraSession::start(const fs::path& recording) { return startWith({}, recording); }
+
+std::unique_ptr<LirraRun> LirraSession::startWith(const std::map<std::string, std::string>& changes) {
+  return startWith(changes, {});
+}
+
+std::unique_ptr<LirraRun> LirraSession::startWith(const std::map<std::string, std::string>& changes,
+                                                  const fs::path& recording) {
+  std::map<std::string, std::string> variables = environment(recording);
+  for (const auto& [name, value] : changes) variables[name] = value;
   const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
   fs::create_directories(run);
-  return std::make_unique<LirraRun>(display_, environment(recording), run);
+  return std::make_unique<LirraRun>(display_, variables, run);
 }
 
 LirraRun::LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, fs::path scratch)

@@ -47,8 +47,13 @@ class LirraSession {
   // its disk driver recording to `recording`.
   std::map<std::string, std::string> environment(const std::filesystem::path& recording = {}) const;
   std::unique_ptr<LirraRun> start(const std::filesystem::path& recording = {});
+  // Starts it with these variables of environment() changed (an empty value stays set, empty).
+  std::unique_ptr<LirraRun> startWith(const std::map<std::string, std::string>& changes);
 
  private:
+  std::unique_ptr<LirraRun> startWith(const std::map<std::string, std::string>& changes,
+                                      const std::filesystem::path& recording);
+
   XDisplay& display_;
   std::filesystem::path scratch_;
   std::filesystem::path documents_;

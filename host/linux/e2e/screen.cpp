@@ -39,15 +39,15 @@ std::vector<int> rowIconCentres(const Image& image) {
   return centres;
 }
 
-bool showsOnlyCentredText(const Image& image) {
-  if (image.width == 0) return false;
+std::optional<int> centredTextWidth(const Image& image) {
+  if (image.width == 0) return std::nullopt;
   int left = image.width, right = -1, top = image.height, bottom = -1;
   for (int y = kBarHeight + 8; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       // The floating button keeps its corner whatever the body shows.
       if (x >= image.width - kCorner && y >= image.height - kCorner) continue;
       const std::uint32_t c = image.at(x, y);
-      if (isIconColour(c)) return false;
+      if (isIconColour(c)) return std::nullopt;
       if (!dark(c)) continue;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -55,14 +55,23 @@ bool showsOnlyCentredText(const Image& image) {
       bottom = std::max(bottom, y);
     }
   }
-  if (right < 0) return false;
-  // One line of body text: at most a few dozen pixels high, a few hundred wide, and centred
-  // (the body's centre lies below the bar).
+  if (right < 0) return std::nullopt;
+  // One line of body text: at most a few dozen pixels high, and centred (the body's centre lies
+  // below the bar).
   const int centreX = (left + right) / 2;
   const int centreY = (top + bottom) / 2;
   const int bodyCentreY = (kBarHeight + image.height) / 2;
-  return bottom - top < 40 && right - left < 300 && std::abs(centreX - image.width / 2) < 20 &&
-         std::abs(centreY - bodyCentreY) < 40;
+  if (bottom - top >= 40 || std::abs(centreX - image.width / 2) >= 20 || std::abs(centreY - bodyCentreY) >= 40) {
+    return std::nullopt;
+  }
+  return right - left + 1;
+}
+
+bool showsSoundFailureLine(const Image& image) {
+  if (image.width == 0) return false;
+  // Across the whole width, left of the floating button too, at the very foot of the window.
+  const int y = image.height - 4;
+  return image.at(2, y) == palette::kSnackGrey && image.at(image.width / 2, y) == palette::kSnackGrey;
 }
 
 bool showsBar(const Image& image) {

@@ -21,13 +21,21 @@ constexpr std::uint32_t kTeal = 0x009688;
 constexpr std::uint32_t kOrange = 0xFF9800;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kSnackGrey = 0x323232;
 }  // namespace palette
 
 // The vertical centres of the list rows' leading icons (teal, orange or blue), top to bottom.
 std::vector<int> rowIconCentres(const Image& image);
 
-// The body below the bar holds no rows and nothing but one short, centred line of dark text.
-bool showsOnlyCentredText(const Image& image);
+// The width of the one centred line of dark text that is all the body below the bar holds (the
+// loading text, or what stands in its place); nothing when the body shows anything else.
+std::optional<int> centredTextWidth(const Image& image);
+
+// Wider than any loading text ("Loading...40"): a sentence stands where the loading text would.
+constexpr int kWiderThanLoading = 120;
+
+// The dark line across the foot of the list that says why the last play could not be heard.
+bool showsSoundFailureLine(const Image& image);
 
 // The bar across the top is Material blue.
 bool showsBar(const Image& image);

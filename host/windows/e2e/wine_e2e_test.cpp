@@ -2,8 +2,9 @@
 // of the windows preset's installation on the test display, driven with real input events; its
 // box files read with the tessel tool and compared with what the Linux build writes; what it
 // plays recorded by ALSA and found by its loudness (Media Foundation decodes the clips, so the
-// samples differ from the Linux decoder's in their last bits); and the installer, silently in
-// and out.
+// samples differ from the Linux decoder's in their last bits); the installer, silently in and
+// out; and what a real PC brings that a test machine does not: no Media Foundation, the end of
+// the session, a Windows older than 10.
 
 #include <gtest/gtest.h>
 
@@ -40,18 +41,41 @@ Image waitForList(LirraRun& run) {
   return run.waitUntilShown([](const Image& image) { return showsBar(image) && rowIconCentres(image).size() >= 5; });
 }
 
+// From the list, starts a drill and marks its first sentence with the Mark button; succeeds once
+// the mark shows (the button's icon turns from a heart into an undo arrow).
+::testing::AssertionResult markInADrill(LirraRun& run, const Image& list) {
+  const auto randomPlay = bottomRightButton(list);
+  if (!randomPlay) return ::testing::AssertionFailure() << "no Random play button";
+  run.click(*randomPlay);
+  const Image drill = run.waitUntilShown(showsDrill);
+  if (drill.pixels.empty()) return ::testing::AssertionFailure() << "no drill display: " << run.process().output();
+  const auto mark = drillMarkButton(drill);
+  if (!mark) return ::testing::AssertionFailure() << "no Mark button";
+  run.click(*mark);
+  constexpr int kIconSquare = 20;
+  if (run.waitUntilShown([&](const Image& image) { return iconChanged(image, drill, *mark, kIconSquare); })
+          .pixels.empty()) {
+    return ::testing::AssertionFailure() << "the mark did not show: " << run.process().output();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class LirraUnderWine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    const auto install = WineUser::installation(skipBecause_);
+    if (!install) return;
     display_ = XDisplay::open(whyNot_);
-    if (display_) user_ = WineUser::make(*display_, whyNot_);
+    if (display_) user_ = WineUser::make(*display_, *install, whyNot_);
   }
   static void TearDownTestSuite() {
     user_.reset();
     display_.reset();
   }
   void SetUp() override {
-    // No skipping: this program runs only where ./dev has built the installation it tests.
+    // Run from plain ctest, without the installation ./dev test stages, there is nothing to test;
+    // with it, a prefix or display that cannot be had is a failure.
+    if (!skipBecause_.empty()) GTEST_SKIP() << skipBecause_;
     ASSERT_NE(user_, nullptr) << whyNot_;
     user_->forget();
     shipped_ = shippedSentences(LIRRA_ASSETS_DIR, "pub");
@@ -72,6 +96,7 @@ class LirraUnderWine : public ::testing::Test {
   static inline std::unique_ptr<XDisplay> display_;
   static inline std::unique_ptr<WineUser> user_;
   static inline std::string whyNot_;
+  static inline std::string skipBecause_;
 };
 
 TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMarkAndASpeed) {
@@ -119,22 +144,10 @@ TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMarkAndASpe
     })) << "heard " << heard.size() / (kSampleRate * kChannels) << " s; first side "
         << (firstAt ? "found" : "missing") << ", second side " << (secondAt ? "found" : "missing");
 
-    // A mark given in a drill, right before the window closes.
-    const auto randomPlay = bottomRightButton(run->capture());
-    ASSERT_TRUE(randomPlay.has_value());
-    run->click(*randomPlay);
-    const Image drill = run->waitUntilShown(showsDrill);
-    ASSERT_FALSE(drill.pixels.empty()) << run->process().output();
-    const auto mark = drillMarkButton(drill);
-    ASSERT_TRUE(mark.has_value());
-    run->click(*mark);
-    // The click goes to the view's window and the close to the top-level one, whose messages Wine
-    // need not deliver in the order of the X events: the close follows once the mark shows (its
-    // icon turns from a heart into an undo arrow).
-    constexpr int kIconSquare = 20;
-    ASSERT_FALSE(
-        run->waitUntilShown([&](const Image& image) { return iconChanged(image, drill, *mark, kIconSquare); })
-            .pixels.empty());
+    // A mark given in a drill, right before the window closes. The click goes to the view's
+    // window and the close to the top-level one, whose messages Wine need not deliver in the
+    // order of the X events: the close follows once the mark shows.
+    ASSERT_TRUE(markInADrill(*run, run->capture()));
     // "[" three times on the drill display sets 0.7x for the clips to come.
     for (int i = 0; i < 3; ++i) run->key("bracketleft");
     ASSERT_TRUE(waitFor([&] { return user().boxes().dump("optionBox")["\"speed\""] == "0.7"; }));
@@ -189,9 +202,113 @@ TEST_F(LirraUnderWine, WithoutItsApplicationLibraryItExitsWithTheReasonAndNoWind
   EXPECT_TRUE(user().documentFiles().empty());
 }
 
+// The sentences of grade 0 whose mark is set.
+std::size_t marksIn(const BoxFiles& boxes) {
+  std::size_t marked = 0;
+  for (const auto& [key, sentence] : boxes.sentences("listBox")) marked += sentence.level == 1 ? 1 : 0;
+  return marked;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// As on Windows N without the Media Feature Pack: Media Foundation's libraries are not there.
+TEST_F(LirraUnderWine, WithoutMediaFoundationItRunsAndAPlayFailsWithTheCauseToldOnce) {
+  auto run = user().start(user().install() / "lirra.exe", {},
+                          {{"WINEDLLOVERRIDES", "mscoree,mshtml,mfplat,mfreadwrite="}});
+  const Image list = waitForList(*run);
+  ASSERT_FALSE(list.pixels.empty()) << run->process().output();
+  ASSERT_TRUE(waitForImport(user().boxes()));
+  const int first = rowIconCentres(list).at(0);
+  const int second = rowIconCentres(list).at(1);
+  run->click({300, first});
+  constexpr char kCause[] = "Sound needs the Media Feature Pack: mfplat.dll cannot be loaded";
+  EXPECT_TRUE(waitFor([&] { return occurrences(run->process().output(), kCause) > 0; })) << run->process().output();
+  // A second play fails as well, and the cause is not told again; the marks work.
+  run->click({300, second});
+  run->drag({300, first}, {1100, first});
+  ASSERT_TRUE(waitFor([&] { return marksIn(user().boxes()) == 1; }));
+  run->close();
+  ASSERT_EQ(run->exitCode(), 0) << run->process().output();
+  EXPECT_EQ(occurrences(run->process().output(), kCause), 1u) << run->process().output();
+  EXPECT_EQ(user().documentFiles(), kClosedBoxes);
+  EXPECT_FALSE(fs::exists(user().recording()) && fs::file_size(user().recording()) > 0) << "something played";
+}
+
+// Windows ends the process as soon as WM_ENDSESSION returns, and end_session.exe does the same: a
+// mark given right before is in the box file, and no lock file stays behind.
+TEST_F(LirraUnderWine, AMarkGivenRightBeforeTheSessionEndsIsKept) {
+  const char* tools = std::getenv("LIRRA_WINDOWS_TEST_TOOLS");
+  if (tools == nullptr || !fs::exists(fs::path(tools) / "end_session.exe")) {
+    GTEST_SKIP() << "LIRRA_WINDOWS_TEST_TOOLS names no folder with end_session.exe (./dev test names one)";
+  }
+  auto run = user().startLirra();
+  const Image list = waitForList(*run);
+  ASSERT_FALSE(list.pixels.empty()) << run->process().output();
+  ASSERT_TRUE(waitForImport(user().boxes()));
+  // The messages would overtake input still on its way: they come once the mark shows.
+  ASSERT_TRUE(markInADrill(*run, list));
+  auto end = user().start(fs::path(tools) / "end_session.exe");
+  ASSERT_EQ(end->exitCode(), 0) << end->process().output();
+  EXPECT_NE(end->process().output().find("may end: 1"), std::string::npos) << end->process().output();
+  EXPECT_NE(run->exitCode(), -1);
+  EXPECT_EQ(user().documentFiles(), kClosedBoxes);
+  EXPECT_EQ(marksIn(user().boxes()), 1u);
+}
+
+// A second start while the first runs (a double click twice): it says why, brings the first
+// window to the front and ends with 0 by itself, leaving the first one's files as they were.
+TEST_F(LirraUnderWine, ASecondStartBringsTheFirstWindowForwardAndEnds) {
+  auto first = user().startLirra();
+  ASSERT_FALSE(waitForList(*first).pixels.empty()) << first->process().output();
+  ASSERT_TRUE(waitForImport(user().boxes()));
+  const auto filesWhileOpen = user().boxes().identities();
+
+  auto second = user().startLirra();
+  EXPECT_EQ(second->exitCode(), 0) << second->process().output();
+  EXPECT_NE(second->process().output().find("Lirra is already open.\r\n"), std::string::npos) << second->process().output();
+  EXPECT_EQ(user().boxes().identities(), filesWhileOpen) << "the first instance's files must stay as they are";
+
+  ASSERT_FALSE(waitForList(*first).pixels.empty()) << first->process().output();
+  first->close();
+  EXPECT_EQ(first->exitCode(), 0) << first->process().output();
+  EXPECT_EQ(user().documentFiles(), kClosedBoxes);
+}
+
+// A Windows older than 10 (the prefix set to Windows 7) gets nothing installed and a program
+// that says why instead of a blank window. The message box is closed as a user closes it; what
+// it says is on standard error too.
+TEST_F(LirraUnderWine, OnWindowsOlderThan10NeitherTheInstallerNorTheProgramGoesOn) {
+  const char* setup = std::getenv("LIRRA_WINDOWS_SETUP");
+  if (setup == nullptr || !fs::exists(setup)) GTEST_SKIP() << "LIRRA_WINDOWS_SETUP names no installer (./dev test makes one)";
+  ASSERT_TRUE(user().setWindowsVersion("win7"));
+  struct BackToWindows10 {
+    WineUser& user;
+    ~BackToWindows10() { EXPECT_TRUE(user.setWindowsVersion("win10")); }
+  } backToWindows10{user()};
+
+  const fs::path folder = user().documents() / ".." / "installed-on-7";
+  fs::remove_all(folder);
+  auto install = user().start(setup, {"/S", "/CurrentUser", "/D=" + WineUser::windowsPath(folder)});
+  EXPECT_NE(install->exitCode(), 0) << install->process().output();
+  EXPECT_FALSE(fs::exists(folder));
+
+  auto run = user().startLirra();
+  EXPECT_TRUE(waitFor([&] { return run->process().output().find("Lirra needs Windows 10 or later.\r\n") != std::string::npos; }))
+      << run->process().output();
+  // The message box is its window.
+  ASSERT_NE(run->window(), 0u) << run->process().output();
+  run->close();
+  EXPECT_EQ(run->exitCode(), 1) << run->process().output();
+  EXPECT_TRUE(user().documentFiles().empty());
+}
+
 TEST_F(LirraUnderWine, TheInstallerInstallsSilentlyAndItsUninstallerKeepsTheBoxes) {
   const char* setup = std::getenv("LIRRA_WINDOWS_SETUP");
-  ASSERT_TRUE(setup != nullptr && fs::exists(setup)) << "LIRRA_WINDOWS_SETUP names no installer (./dev test makes one)";
+  if (setup == nullptr || !fs::exists(setup)) GTEST_SKIP() << "LIRRA_WINDOWS_SETUP names no installer (./dev test makes one)";
   // NSIS takes the folder as the last argument, unquoted.
   const fs::path folder = user().documents() / ".." / "installed";
   fs::remove_all(folder);

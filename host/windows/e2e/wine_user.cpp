@@ -25,18 +25,27 @@ int runWineTool(const std::string& tool, const std::vector<std::string>& argumen
 
 }  // namespace
 
-std::unique_ptr<WineUser> WineUser::make(XDisplay& display, std::string& whyNot) {
+std::optional<fs::path> WineUser::installation(std::string& whyNot) {
   const char* install = std::getenv("LIRRA_WINDOWS_INSTALL");
   if (install == nullptr || *install == '\0' || !fs::exists(fs::path(install) / "lirra.exe")) {
-    whyNot = "LIRRA_WINDOWS_INSTALL names no installation of lirra.exe (./dev test makes one)";
-    return nullptr;
+    whyNot = "LIRRA_WINDOWS_INSTALL names no installation of lirra.exe (./dev test stages one)";
+    return std::nullopt;
   }
+  return fs::absolute(install);
+}
+
+std::unique_ptr<WineUser> WineUser::make(XDisplay& display, const fs::path& install, std::string& whyNot) {
   const fs::path scratch = fs::temp_directory_path() / ("lirra_wine_e2e_" + std::to_string(std::random_device{}()));
-  std::unique_ptr<WineUser> user(new WineUser(display, fs::absolute(install), scratch));
+  std::unique_ptr<WineUser> user(new WineUser(display, install, scratch));
   const auto environment = user->environment();
   if (runWineTool("wineboot", {"--init"}, environment, scratch / "wineboot.txt") != 0 ||
       runWineTool("wineserver", {"-w"}, environment, scratch / "wineserver.txt") != 0) {
     whyNot = "the Wine prefix could not be made (see " + (scratch / "wineboot.txt").string() + ")";
+    return nullptr;
+  }
+  // A new prefix reports Windows 7, which lirra.exe refuses; its users have Windows 10 or later.
+  if (!user->setWindowsVersion("win10")) {
+    whyNot = "the Wine prefix cannot be set to Windows 10";
     return nullptr;
   }
   // Wine points the prefix's Documents at the home folder; the test's own folder takes its place.
@@ -111,12 +120,20 @@ std::string WineUser::windowsPath(const fs::path& path) {
   return windows;
 }
 
-std::unique_ptr<LirraRun> WineUser::start(const fs::path& program, const std::vector<std::string>& arguments) {
+std::unique_ptr<LirraRun> WineUser::start(const fs::path& program, const std::vector<std::string>& arguments,
+                                          const std::map<std::string, std::string>& changes) {
   const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
   fs::create_directories(run);
   std::vector<std::string> wineArguments{program.string()};
   wineArguments.insert(wineArguments.end(), arguments.begin(), arguments.end());
-  return std::make_unique<LirraRun>(display_, "wine", wineArguments, environment(), run);
+  auto changed = environment();
+  for (const auto& [name, value] : changes) changed[name] = value;
+  return std::make_unique<LirraRun>(display_, "wine", wineArguments, changed, run);
+}
+
+bool WineUser::setWindowsVersion(const std::string& version) {
+  return runWineTool("wine", {"reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", version, "/f"}, environment(),
+                     scratch_ / ("version-" + version + ".txt")) == 0;
 }
 
 }  // namespace lirra::e2e

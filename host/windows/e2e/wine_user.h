@@ -1,6 +1,6 @@
 #pragma once
 // A user of lirra.exe under Wine, for one test program: a fresh Wine prefix of its own (made
-// once, on the test display), whose Documents folder is a folder of the test's, and the real
+// once, on the test display, reporting Windows 10), whose Documents folder is a folder of the test's, and the real
 // lirra.exe of an installation started in it as often as the test needs. The installation is the
 // windows preset's (cmake --install), named by LIRRA_WINDOWS_INSTALL.
 //
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,12 @@ namespace lirra::e2e {
 
 class WineUser {
  public:
-  // Makes the prefix (tens of seconds); `whyNot` says what failed when the result is null.
-  static std::unique_ptr<WineUser> make(XDisplay& display, std::string& whyNot);
+  // The installation LIRRA_WINDOWS_INSTALL names, or nothing when it names none (plain ctest,
+  // without ./dev test's staging): `whyNot` says so.
+  static std::optional<std::filesystem::path> installation(std::string& whyNot);
+  // Makes the prefix for `install` (tens of seconds); `whyNot` says what failed when the result
+  // is null.
+  static std::unique_ptr<WineUser> make(XDisplay& display, const std::filesystem::path& install, std::string& whyNot);
   // Stops the prefix's server and removes everything, unless a test failed: then it stays for
   // a look.
   ~WineUser();
@@ -39,8 +44,13 @@ class WineUser {
   std::map<std::string, std::string> environment() const;
   // A Windows path for a file of the Linux file system (Wine's Z: drive).
   static std::string windowsPath(const std::filesystem::path& path);
-  // Starts `program` (a Windows program's Linux path) under Wine with `arguments`.
-  std::unique_ptr<LirraRun> start(const std::filesystem::path& program, const std::vector<std::string>& arguments = {});
+  // Starts `program` (a Windows program's Linux path) under Wine with `arguments`, in the
+  // user's environment changed by `changes`.
+  std::unique_ptr<LirraRun> start(const std::filesystem::path& program, const std::vector<std::string>& arguments = {},
+                                  const std::map<std::string, std::string>& changes = {});
+  // Makes the prefix report `version` ("win7", "win10") to the programs started from now on;
+  // false when Wine's registry tool failed.
+  bool setWindowsVersion(const std::string& version);
   // Starts the installation's lirra.exe.
   std::unique_ptr<LirraRun> startLirra() { return start(install_ / "lirra.exe"); }
 

@@ -7,7 +7,8 @@
 ; makensis -DSTAGE=<install tree> -DICON=<lirra.ico> -DOUTFILE=<setup.exe> -DVERSION=<x.y.z>
 ;          -DVERSION_DOTTED=<a.b.c.d> lirra.nsi
 ;
-; Silent use: setup.exe /S [/CurrentUser | /AllUsers] [/D=<folder>]; uninstall.exe /S.
+; Silent use: setup.exe /S [/CurrentUser | /AllUsers] [/D=<folder>]; uninstall.exe /S. On a
+; Windows older than 10 it installs nothing and exits with 2.
 
 ; A 64-bit installer for a 64-bit program: it needs no 32-bit layer (a WOW64 that Wine may not
 ; have) and sees the 64-bit Program Files and registry as they are.
@@ -37,6 +38,7 @@ RequestExecutionLevel user
 !include MUI2.nsh
 !include LogicLib.nsh
 !include x64.nsh
+!include WinVer.nsh
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -63,6 +65,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 the Lirra develo
 Function .onInit
   ${IfNot} ${RunningX64}
     MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs 64-bit Windows." /SD IDOK
+    Abort
+  ${EndIf}
+  ; The program's text engine needs Windows 10. A silent install installs nothing and says so in
+  ; its exit code (2, as every Abort here).
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs Windows 10 or later." /SD IDOK
     Abort
   ${EndIf}
   SetRegView 64

@@ -53,7 +53,14 @@ void AudioPlayer::handleEvent(std::span<const std::uint8_t> event) {
 async::Future<void> AudioPlayer::call(std::string method, std::vector<std::uint8_t> args) {
   if (disposed_) throw std::logic_error("the audio player was disposed");
   return [](PluginChannel& channel, std::string method, std::vector<std::uint8_t> args) -> async::Future<void> {
-    co_await channel.invokeMethod(std::move(method), std::move(args));
+    std::optional<std::string> noSound;
+    try {
+      co_await channel.invokeMethod(std::move(method), std::move(args));
+    } catch (const sdk::ServiceError& error) {
+      noSound = protocol::soundUnavailableReason(error.what());
+      if (!noSound) throw;
+    }
+    if (noSound) throw SoundUnavailable(*noSound);
   }(*channel_, std::move(method), std::move(args));
 }
 

@@ -2,8 +2,9 @@
 // The application side of the audio player plug-in: plays the bundle's audio assets.
 //
 // Every operation is sent to the native plug-in and completes when the plug-in has done it (on
-// the UI thread); a failure (a missing asset, no audio device) fails the future with
-// sdk::ServiceError. The completion handler runs once for each clip that plays to its end,
+// the UI thread). A failure fails the future: with SoundUnavailable when there is no sound at all
+// (no audio device, one that went away, no decoder), so that the caller can say so and try again
+// later, and with sdk::ServiceError for anything else (a missing or undecodable asset). The completion handler runs once for each clip that plays to its end,
 // never for one that was stopped, released or replaced.
 //
 // Each resume tags its playback with a number of its own (from a counter of the process), and
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "async/future.h"
+#include "audio_player/sound_unavailable.h"
 #include "plugin_channel.h"
 #include "sdk/app_services.h"
 

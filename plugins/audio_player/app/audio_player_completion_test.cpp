@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "async/event_loop.h"
+#include "audio_player/protocol.h"
 #include "native/scripted_player.h"
 
 namespace audio_player {
@@ -52,7 +53,8 @@ class Wire {
       try {
         call.reply.setValue(native_.channel.call(call.method, call.args));
       } catch (const std::runtime_error& error) {
-        call.reply.setError(std::make_exception_ptr(sdk::ServiceError(error.what())));
+        // As the plug-in's registration answers a failed call.
+        call.reply.setError(std::make_exception_ptr(sdk::ServiceError(protocol::failureMessage(error))));
       }
     }
   }
@@ -177,6 +179,28 @@ TEST_F(AudioPlayerCompletionTest, ACompletionThatArrivesAfterTheClipWasStoppedOr
       EXPECT_EQ(completions, 1);
     }
   }
+}
+
+TEST_F(AudioPlayerCompletionTest, NoSoundFailsWithItsOwnKindAndOtherFailuresAsBefore) {
+  // The failure each call's future holds: its kind and message.
+  const auto failure = [&](async::Future<void> call) -> std::string {
+    deliverCalls();
+    try {
+      call.get();
+    } catch (const SoundUnavailable& error) {
+      return std::string("no sound: ") + error.what();
+    } catch (const sdk::ServiceError& error) {
+      return std::string("service: ") + error.what();
+    }
+    return "none";
+  };
+  native.player->noSound = "the sound device went away";
+  EXPECT_EQ(failure(player.setSourceAsset("a.mp3")), "no sound: the sound device went away");
+  EXPECT_EQ(failure(player.resume()), "no sound: the sound device went away");
+  native.player->noSound.reset();
+  EXPECT_EQ(failure(player.setSourceAsset("missing.mp3")), "service: asset \"assets/missing.mp3\" not found in the bundle");
+  EXPECT_EQ(failure(player.resume()), "service: no source is set");
+  EXPECT_EQ(failure(player.setSourceAsset("a.mp3")), "none");
 }
 
 TEST_F(AudioPlayerCompletionTest, EachPlayerHearsOnlyItsOwnPlaybacks) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "audio_player/protocol.h"
 #include "player_channel.h"
 
 namespace audio_player {
@@ -54,7 +55,7 @@ void handle(void* user, const char* method, const uint8_t* args, size_t size, Pl
   try {
     result = plugin.channel.call(method, std::span<const std::uint8_t>(args, size));
   } catch (const std::exception& error) {
-    PlumeMethodReplyError(reply, error.what());
+    PlumeMethodReplyError(reply, protocol::failureMessage(error).c_str());
     return;
   }
   PlumeMethodReplySuccess(reply, result.data(), result.size());

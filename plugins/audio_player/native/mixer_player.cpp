@@ -1,11 +1,9 @@
 #include "mixer_player.h"
 
-#include <SDL.h>
-
 #include <cstring>
 #include <mutex>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace audio_player {
 
@@ -16,6 +14,9 @@ std::mutex gHookMutex;
 MixerPlayer* gPlayer = nullptr;
 
 std::runtime_error mixerError(const std::string& what) { return std::runtime_error(what + ": " + Mix_GetError()); }
+
+// SDL's own words say what is missing ("Audio target 'x' not available", "Couldn't open ...").
+SoundUnavailable noDevice() { return SoundUnavailable(SDL_GetError()); }
 
 }  // namespace
 
@@ -32,11 +33,21 @@ MixerPlayer::~MixerPlayer() {
 
 void MixerPlayer::openAudio() {
   if (audioOpen_) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("no audio: ") + SDL_GetError());
+  // Watched from before the device opens: its audio thread starts inside Mix_OpenAudio and may
+  // find it gone at its first write, before that call returns.
+  deviceLost_ = false;
+  SDL_AddEventWatch(&MixerPlayer::watchDevices, this);
+  // SDL reads its driver's settings here, so a device that was missing before is found now.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SDL_DelEventWatch(&MixerPlayer::watchDevices, this);
+    throw noDevice();
+  }
   Mix_Init(MIX_INIT_MP3);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-    const auto error = mixerError("cannot open the audio device");
+    const SoundUnavailable error = noDevice();
+    Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_DelEventWatch(&MixerPlayer::watchDevices, this);
     throw error;
   }
   {
@@ -50,6 +61,7 @@ void MixerPlayer::openAudio() {
 void MixerPlayer::closeAudio() {
   if (!audioOpen_) return;
   hookMusic(false);
+  SDL_DelEventWatch(&MixerPlayer::watchDevices, this);
   Mix_HookMusicFinished(nullptr);
   {
     std::lock_guard lock(gHookMutex);
@@ -59,6 +71,21 @@ void MixerPlayer::closeAudio() {
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audioOpen_ = false;
+}
+
+int SDLCALL MixerPlayer::watchDevices(void* player, SDL_Event* event) {
+  // This process opens one output device, the mixer's: any output that goes is that one.
+  if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0) {
+    static_cast<MixerPlayer*>(player)->deviceLost_ = true;
+  }
+  return 0;
+}
+
+void MixerPlayer::checkDevice() {
+  if (!audioOpen_ || !deviceLost_) return;
+  release();
+  closeAudio();
+  throw SoundUnavailable("the sound device went away");
 }
 
 void MixerPlayer::finishedHook() {
@@ -130,6 +157,7 @@ std::unique_ptr<StretchedClip> MixerPlayer::decodeStretched(const Bytes& clip, c
 }
 
 void MixerPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) {
+  checkDevice();
   openAudio();
   if (speed != 1) {
     auto stretched = decodeStretched(*clip, path, speed);
@@ -149,6 +177,7 @@ void MixerPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& pat
 }
 
 void MixerPlayer::resume(std::uint64_t play) {
+  checkDevice();
   {
     // The hooks run with the mixer's lock held and then take this one; the mixer is never
     // called under it, so the two locks are always taken in that order.

@@ -1,16 +1,23 @@
-// The channel on the Linux player at another speed: SDL_mixer decodes, the stretch runs in the
-// mixer's music hook, and SDL's disk audio driver writes what reaches the device to a file.
+// The Linux player through the channel. Its audio device: missing at first, there, gone in the
+// middle, there again. SDL reads its driver from the environment each time the device is opened,
+// so the test takes it away (a driver that does not exist) and gives it back (the dummy driver,
+// which plays at the real pace); a device that goes away is the event SDL raises then. And clips
+// at another speed: SDL_mixer decodes, the stretch runs in the mixer's music hook, and SDL's disk
+// audio driver writes what reaches the device to a file.
 
 #include "mixer_player.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "audio_player/protocol.h"
 #include "player_channel.h"
 #include "player_test_support.h"
 
@@ -19,6 +26,59 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::bytesOf;
+
+TEST(MixerPlayerDeviceTest, AMissingOrLostDeviceFailsItsCallAndTheNextCallTriesAgain) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  testing::RecordingHost host;
+  PlayerChannel channel(host, &makePlatformPlayer);
+  std::size_t completions = 0;
+
+  // The answer a play gets: the failure message the channel sends back, or "played" once the
+  // clip has played to its end.
+  const auto play = [&]() -> std::string {
+    try {
+      channel.call("setSourceAsset", bytesOf("assets/split.mp3"));
+      channel.call("resume", protocol::encodePlayNumber(1));
+    } catch (const std::exception& error) {
+      return protocol::failureMessage(error);
+    }
+    ++completions;
+    return host.waitForEvents(completions).size() == completions ? "played" : "no completion";
+  };
+  const auto deviceGoes = [] {
+    SDL_Event removed{};
+    removed.type = SDL_AUDIODEVICEREMOVED;
+    removed.adevice.iscapture = 0;
+    SDL_PushEvent(&removed);
+  };
+
+  const struct {
+    const char* driver;
+    std::function<void()> before;
+    std::string answer;
+  } steps[] = {
+      {"none such", nullptr, "sound-unavailable:Audio target 'none such' not available"},
+      {"dummy", nullptr, "played"},
+      {"dummy", deviceGoes, "sound-unavailable:the sound device went away"},
+      {"dummy", nullptr, "played"},
+      // A microphone that goes is not the player's device.
+      {"dummy",
+       [] {
+         SDL_Event removed{};
+         removed.type = SDL_AUDIODEVICEREMOVED;
+         removed.adevice.iscapture = 1;
+         SDL_PushEvent(&removed);
+       },
+       "played"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.answer);
+    setenv("SDL_AUDIODRIVER", step.driver, 1);
+    if (step.before) step.before();
+    EXPECT_EQ(play(), step.answer);
+  }
+}
 
 // The plug-in's device: 44.1 kHz, 16-bit, stereo.
 constexpr std::size_t kDeviceChannels = 2;

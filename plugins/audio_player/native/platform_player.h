@@ -8,19 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace audio_player {
+#include "audio_player/sound_unavailable.h"
 
-// The platform cannot play sound at all: no output device, one that went away, or no decoder on
-// this system. The message is the plain reason, fit to show the learner; nothing is remembered,
-// so the next call tries the device (or the decoder) again.
-class SoundUnavailable : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace audio_player {
 
 class PlatformPlayer {
  public:
@@ -33,13 +26,13 @@ class PlatformPlayer {
 
   // Decodes `clip` (the asset's bytes; `path` names it in messages) and makes it the clip to
   // play, after stopping and unloading the one before, at `speed` (protocol::isPlayableSpeed)
-  // with its pitch kept; at 1 it plays as decoded. Throws std::runtime_error with
-  // the reason (undecodable, no audio device); a clip that cannot be decoded leaves the one
-  // before as it was.
+  // with its pitch kept; at 1 it plays as decoded. Throws SoundUnavailable when there is no
+  // audio device (or it went away since the call before), else std::runtime_error with the
+  // reason (undecodable); a clip that cannot be decoded leaves the one before as it was.
   virtual void load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) = 0;
   // Plays the clip from where it stands (its start after a stop or its end) as playback `play`;
-  // while it plays, the playback goes on under the new tag. Throws std::runtime_error when no
-  // clip is loaded or the platform cannot play.
+  // while it plays, the playback goes on under the new tag. Throws SoundUnavailable when the
+  // device is missing or went away, std::runtime_error when no clip is loaded.
   virtual void resume(std::uint64_t play) = 0;
   // Stops and rewinds; nothing when nothing plays.
   virtual void stop() = 0;

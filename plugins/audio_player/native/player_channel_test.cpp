@@ -134,5 +134,20 @@ TEST(ProtocolTest, ReadsOnlyCompletedEventsThatCarryAPlayNumber) {
   }
 }
 
+TEST(ProtocolTest, AFailureForWantOfSoundCarriesItsCodeBeforeTheReason) {
+  const struct {
+    std::string message;
+    std::optional<std::string> reason;
+  } cases[] = {
+      {protocol::failureMessage(SoundUnavailable("the sound device went away")), "the sound device went away"},
+      {protocol::failureMessage(SoundUnavailable("")), ""},
+      {protocol::failureMessage(std::runtime_error("cannot decode assets/a.mp3")), std::nullopt},
+      // The code counts only where it stands first.
+      {"cannot decode sound-unavailable:x.mp3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(protocol::soundUnavailableReason(c.message), c.reason) << c.message;
+  EXPECT_EQ(protocol::failureMessage(std::runtime_error("no source is set")), "no source is set");
+}
+
 }  // namespace
 }  // namespace audio_player

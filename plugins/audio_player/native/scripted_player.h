@@ -31,6 +31,8 @@ class ScriptedPlayer final : public PlatformPlayer {
 
   // Clips with these paths fail to decode.
   std::set<std::string> undecodable;
+  // While set, there is no device: loads and resumes fail with SoundUnavailable and this reason.
+  std::optional<std::string> noSound;
   // "load PATH" (at 1, else "load PATH at 0.7"), "resume N", "stop", "release", in the order
   // they came.
   std::vector<std::string> calls;
@@ -39,12 +41,14 @@ class ScriptedPlayer final : public PlatformPlayer {
 
   void load(std::shared_ptr<const Bytes>, const std::string& path, double speed) override {
     calls.push_back("load " + path + (speed == 1 ? "" : " at " + speedText(speed)));
+    if (noSound) throw SoundUnavailable(*noSound);
     if (undecodable.contains(path)) throw std::runtime_error("cannot decode " + path);
     playing.reset();
     clip = path;
   }
   void resume(std::uint64_t play) override {
     calls.push_back("resume " + std::to_string(play));
+    if (noSound) throw SoundUnavailable(*noSound);
     if (!clip) throw std::runtime_error("no source is set");
     playing = play;
   }

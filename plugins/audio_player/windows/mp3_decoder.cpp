@@ -11,23 +11,95 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-// mfplat exports it and mingw-w64's import library has it, but its headers do not declare it.
-extern "C" HRESULT WINAPI MFCreateMFByteStreamOnStream(IStream* stream, IMFByteStream** byteStream);
+#include "platform_player.h"
 
 namespace audio_player {
+
+// Found at run time (see the header); the function types come from the declarations, which
+// name no import by themselves.
+struct MediaFoundationApi {
+  decltype(&MFStartup) startup = nullptr;
+  decltype(&MFShutdown) shutdown = nullptr;
+  decltype(&MFCreateMediaType) createMediaType = nullptr;
+  // mfplat exports it, but the headers do not declare it.
+  HRESULT(WINAPI* createByteStreamOnStream)(IStream* stream, IMFByteStream** byteStream) = nullptr;
+  decltype(&MFCreateSourceReaderFromByteStream) createSourceReader = nullptr;
+};
 
 namespace {
 
 using Microsoft::WRL::ComPtr;
 
-void check(HRESULT result, const char* step) {
-  if (SUCCEEDED(result)) return;
+std::string hex(HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  throw std::runtime_error(std::string(step) + " failed with " + code);
+  return code;
+}
+
+void check(HRESULT result, const char* step) {
+  if (SUCCEEDED(result)) return;
+  throw std::runtime_error(std::string(step) + " failed with " + hex(result));
+}
+
+// Media Foundation cannot be had: `reason` for the learner, `detail` for standard error.
+struct Unavailable {
+  std::string reason;
+  std::string detail;
+};
+
+constexpr char kNeedsFeaturePack[] = "Sound needs the Media Feature Pack";
+
+template <typename Function>
+void find(HMODULE library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  if (function == nullptr) {
+    throw Unavailable{kNeedsFeaturePack, std::string(kNeedsFeaturePack) + ": Media Foundation has no " + name};
+  }
+}
+
+// From the system folder only: a library of that name beside the program is not the system's.
+HMODULE load(const wchar_t* name, const char* nameForMessages) {
+  HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library == nullptr) {
+    throw Unavailable{kNeedsFeaturePack, std::string(kNeedsFeaturePack) + ": " + nameForMessages +
+                                             " cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
+  }
+  return library;
+}
+
+MediaFoundationApi findMediaFoundation() {
+  HMODULE platform = load(L"mfplat.dll", "mfplat.dll");
+  HMODULE readWrite = nullptr;
+  try {
+    readWrite = load(L"mfreadwrite.dll", "mfreadwrite.dll");
+    MediaFoundationApi api;
+    find(platform, "MFStartup", api.startup);
+    find(platform, "MFShutdown", api.shutdown);
+    find(platform, "MFCreateMediaType", api.createMediaType);
+    find(platform, "MFCreateMFByteStreamOnStream", api.createByteStreamOnStream);
+    find(readWrite, "MFCreateSourceReaderFromByteStream", api.createSourceReader);
+    return api;
+  } catch (const Unavailable&) {
+    if (readWrite != nullptr) FreeLibrary(readWrite);
+    FreeLibrary(platform);
+    throw;
+  }
+}
+
+// Once found, the libraries stay loaded for the rest of the process: Media Foundation's own
+// threads may outlive its shutdown. Not found, the next call looks again.
+const MediaFoundationApi& mediaFoundation() {
+  static std::mutex mutex;
+  static std::optional<MediaFoundationApi> found;
+  std::lock_guard lock(mutex);
+  if (!found) found = findMediaFoundation();
+  return *found;
 }
 
 // COM for the span of one call, leaving the thread's apartment as it found it.
@@ -51,31 +123,54 @@ class ComForThisCall {
 
 }  // namespace
 
-MediaFoundation::MediaFoundation() { check(MFStartup(MF_VERSION, MFSTARTUP_LITE), "MFStartup"); }
+Mp3Decoder::Mp3Decoder() = default;
 
-MediaFoundation::~MediaFoundation() { MFShutdown(); }
+Mp3Decoder::~Mp3Decoder() {
+  if (api_ != nullptr) api_->shutdown();
+}
 
-Pcm decodeMp3(std::span<const std::uint8_t> mp3) {
+const MediaFoundationApi& Mp3Decoder::started() {
+  if (api_ != nullptr) return *api_;
+  try {
+    const MediaFoundationApi& api = mediaFoundation();
+    const HRESULT result = api.startup(MF_VERSION, MFSTARTUP_LITE);
+    if (FAILED(result)) {
+      const std::string reason = "Media Foundation does not start (MFStartup failed with " + hex(result) + ")";
+      throw Unavailable{reason, reason};
+    }
+    api_ = &api;
+    return api;
+  } catch (const Unavailable& unavailable) {
+    if (!std::exchange(toldWhy_, true)) {
+      std::fprintf(stderr, "%s\n", unavailable.detail.c_str());
+      // Standard error is buffered when it is not a console, and the program runs on.
+      std::fflush(stderr);
+    }
+    throw SoundUnavailable(unavailable.reason);
+  }
+}
+
+Pcm Mp3Decoder::decode(std::span<const std::uint8_t> mp3) {
   const ComForThisCall com;
-  const MediaFoundation started;
+  const MediaFoundationApi& mf = started();
   ComPtr<IStream> memory;
   memory.Attach(SHCreateMemStream(mp3.data(), static_cast<UINT>(mp3.size())));
   if (!memory) throw std::runtime_error("SHCreateMemStream failed");
   ComPtr<IMFByteStream> stream;
-  check(MFCreateMFByteStreamOnStream(memory.Get(), &stream), "MFCreateMFByteStreamOnStream");
+  check(mf.createByteStreamOnStream(memory.Get(), &stream), "MFCreateMFByteStreamOnStream");
   // Without a file name to go by, the type tells the source resolver what the bytes are.
   ComPtr<IMFAttributes> streamAttributes;
   if (SUCCEEDED(stream.As(&streamAttributes))) {
     check(streamAttributes->SetString(MF_BYTESTREAM_CONTENT_TYPE, L"audio/mpeg"), "setting the content type");
   }
   ComPtr<IMFSourceReader> reader;
-  check(MFCreateSourceReaderFromByteStream(stream.Get(), nullptr, &reader), "MFCreateSourceReaderFromByteStream");
+  check(mf.createSourceReader(stream.Get(), nullptr, &reader), "MFCreateSourceReaderFromByteStream");
   const DWORD audio = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
   check(reader->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE), "SetStreamSelection");
   check(reader->SetStreamSelection(audio, TRUE), "SetStreamSelection");
 
   ComPtr<IMFMediaType> wanted;
-  check(MFCreateMediaType(&wanted), "MFCreateMediaType");
+  check(mf.createMediaType(&wanted), "MFCreateMediaType");
   check(wanted->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio), "MF_MT_MAJOR_TYPE");
   check(wanted->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM), "MF_MT_SUBTYPE");
   check(wanted->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16), "MF_MT_AUDIO_BITS_PER_SAMPLE");

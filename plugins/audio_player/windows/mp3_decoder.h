@@ -1,6 +1,11 @@
 #pragma once
 // MP3 to PCM with Media Foundation's source reader, from bytes in memory: the whole clip at once,
 // as signed 16-bit samples at the clip's own rate and channel count.
+//
+// Media Foundation is looked up and started at the first decode, not when the plug-in loads:
+// Windows N and KN editions without the Media Feature Pack, and Server editions, have no
+// mfplat.dll, and a load-time import of it would keep the whole program from starting there.
+// Without it every decode fails with SoundUnavailable and the rest of the program runs on.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +13,9 @@
 #include <vector>
 
 namespace audio_player {
+
+// The Media Foundation functions a decode calls.
+struct MediaFoundationApi;
 
 struct Pcm {
   std::uint32_t sampleRate = 0;
@@ -17,19 +25,29 @@ struct Pcm {
   std::size_t frames() const { return channels == 0 ? 0 : samples.size() / channels; }
 };
 
-// Keeps Media Foundation started while it lives; nests freely. Each decode starts it too, but
-// one that stays started spares every decode the platform's start and shutdown.
-class MediaFoundation {
+// Once started, Media Foundation stays started while the decoder lives: that spares every decode
+// the platform's start and shutdown. One call at a time.
+class Mp3Decoder {
  public:
-  MediaFoundation();
-  ~MediaFoundation();
+  Mp3Decoder();
+  // Shuts Media Foundation down if this decoder started it.
+  ~Mp3Decoder();
 
-  MediaFoundation(const MediaFoundation&) = delete;
-  MediaFoundation& operator=(const MediaFoundation&) = delete;
+  Mp3Decoder(const Mp3Decoder&) = delete;
+  Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+
+  // Throws SoundUnavailable when Media Foundation is missing ("Sound needs the Media Feature
+  // Pack") or does not start (its reason); the first such failure also writes one line with the
+  // details to standard error, and the next decode looks again. Throws std::runtime_error naming
+  // the step that failed and its HRESULT when the bytes do not decode. COM is initialised on the
+  // calling thread for the call only, in the apartment the thread already has, if any.
+  Pcm decode(std::span<const std::uint8_t> mp3);
+
+ private:
+  const MediaFoundationApi& started();
+
+  const MediaFoundationApi* api_ = nullptr;  // set once this decoder started Media Foundation
+  bool toldWhy_ = false;
 };
-
-// Throws std::runtime_error naming the step that failed and its HRESULT. COM is initialised on
-// the calling thread for the call only, in the apartment the thread already has, if any.
-Pcm decodeMp3(std::span<const std::uint8_t> mp3);
 
 }  // namespace audio_player

@@ -23,10 +23,10 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 }
 
 TEST(Mp3DecoderTest, ShippedClipsDecodeToTheFramesTheyDecodeToOnLinux) {
-  const MediaFoundation started;
+  Mp3Decoder decoder;
   for (const auto& clip : kShippedClipFrames) {
     SCOPED_TRACE(clip.path);
-    const Pcm pcm = decodeMp3(readFile(std::filesystem::path(LIRRA_ASSETS_DIR) / clip.path));
+    const Pcm pcm = decoder.decode(readFile(std::filesystem::path(LIRRA_ASSETS_DIR) / clip.path));
     EXPECT_EQ(pcm.sampleRate, 44100u);
     EXPECT_EQ(pcm.channels, 1u);
     EXPECT_EQ(pcm.samples.size() % pcm.channels, 0u);
@@ -42,10 +42,11 @@ TEST(Mp3DecoderTest, BytesThatHoldNoAudioFailWithAMessage) {
       {text.begin(), text.end()},
       std::vector<std::uint8_t>(4096, 0),
   };
+  Mp3Decoder decoder;
   for (const auto& bytes : cases) {
     SCOPED_TRACE(bytes.size());
     try {
-      const Pcm pcm = decodeMp3(bytes);
+      const Pcm pcm = decoder.decode(bytes);
       ADD_FAILURE() << "decoded " << pcm.frames() << " frames";
     } catch (const std::runtime_error& error) {
       EXPECT_NE(std::string(error.what()), "");

@@ -164,7 +164,7 @@ Tap tap(PlayerChannel& channel, Host& host, int number, const Pcm& clip, std::si
 }
 
 int run() {
-  const Pcm clip = decodeMp3(readFile(fs::path(LIRRA_ASSETS_DIR) / "pub/0.mp3"));
+  const Pcm clip = Mp3Decoder().decode(readFile(fs::path(LIRRA_ASSETS_DIR) / "pub/0.mp3"));
   std::size_t leadingSilence = 0;
   while (leadingSilence < clip.samples.size() && clip.samples[leadingSilence] == 0) ++leadingSilence;
 

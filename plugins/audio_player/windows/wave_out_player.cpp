@@ -85,11 +85,11 @@ void WaveOutPlayer::watch() {
 void WaveOutPlayer::openDevice(const WAVEFORMATEX& format) {
   if (device_ != nullptr && sameFormat(format_, format)) return;
   closeDevice();
-  if (waveOutGetNumDevs() == 0) throw std::runtime_error("cannot open the audio device: there is none");
+  if (waveOutGetNumDevs() == 0) throw SoundUnavailable("cannot open the audio device: there is none");
   HWAVEOUT device = nullptr;
   const MMRESULT opened = waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(deviceEvent_), 0,
                                       CALLBACK_EVENT);
-  if (opened != MMSYSERR_NOERROR) throw std::runtime_error(waveOutError("cannot open the audio device", opened));
+  if (opened != MMSYSERR_NOERROR) throw SoundUnavailable(waveOutError("cannot open the audio device", opened));
   device_ = device;
   format_ = format;
 }
@@ -126,11 +126,11 @@ bool WaveOutPlayer::writeStretched(std::size_t i) {
   buffer.header.lpData = reinterpret_cast<LPSTR>(buffer.samples.data());
   buffer.header.dwBufferLength = static_cast<DWORD>(frames * format_.nBlockAlign);
   MMRESULT result = waveOutPrepareHeader(device_, &buffer.header, sizeof buffer.header);
-  if (result != MMSYSERR_NOERROR) throw std::runtime_error(waveOutError("cannot play", result));
+  if (result != MMSYSERR_NOERROR) throw SoundUnavailable(waveOutError("cannot play", result));
   result = waveOutWrite(device_, &buffer.header, sizeof buffer.header);
   if (result != MMSYSERR_NOERROR) {
     waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
-    throw std::runtime_error(waveOutError("cannot play", result));
+    throw SoundUnavailable(waveOutError("cannot play", result));
   }
   buffer.queued = true;
   written_ = true;
@@ -145,9 +145,9 @@ bool WaveOutPlayer::refillStretched() {
     buffer.queued = false;
     try {
       writeStretched(oldest_);
-    } catch (const std::runtime_error&) {
-      // A device that refuses a buffer in the middle of a clip ends the clip there: the
-      // playback still completes, so a drill goes on to its next clip.
+    } catch (const SoundUnavailable&) {
+      // A device that refuses a buffer in the middle of a clip (unplugged) ends the clip there,
+      // as it returns a whole clip's buffer; the next call finds the device gone.
     }
     oldest_ = (oldest_ + 1) % stretchBuffers_.size();
   }
@@ -157,7 +157,9 @@ bool WaveOutPlayer::refillStretched() {
 void WaveOutPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) {
   Pcm pcm;
   try {
-    pcm = decodeMp3(*clip);
+    pcm = decoder_.decode(*clip);
+  } catch (const SoundUnavailable&) {
+    throw;
   } catch (const std::runtime_error& error) {
     throw std::runtime_error("cannot decode " + path + ": " + error.what());
   }
@@ -177,6 +179,7 @@ void WaveOutPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& p
   if (stretched != nullptr) {
     clip_.reset();
     stretched_ = std::move(stretched);
+    stretchedFormat_ = format;
   } else {
     stretched_.reset();
     clip_ = std::move(pcm);
@@ -191,14 +194,17 @@ void WaveOutPlayer::resume(std::uint64_t play) {
   // The clip played to its end before: it goes to the device again, from the start.
   halt();
   if (stretched_ != nullptr) {
+    // A device let go of after a failure is opened again for the clip.
+    openDevice(stretchedFormat_);
     stretched_->rewind();
     oldest_ = 0;
     try {
       // In order: the first buffer plays while the next ones are stretched.
       for (std::size_t i = 0; i < stretchBuffers_.size() && writeStretched(i); ++i) {
       }
-    } catch (const std::runtime_error&) {
+    } catch (const SoundUnavailable&) {
       halt();
+      closeDevice();
       throw;
     }
     playingToEnd_ = true;
@@ -206,15 +212,21 @@ void WaveOutPlayer::resume(std::uint64_t play) {
     if (!written_) SetEvent(deviceEvent_);
     return;
   }
+  // A device let go of after a failure is opened again for the clip.
+  openDevice(formatOf(*clip_));
   header_ = WAVEHDR{};
   header_.lpData = reinterpret_cast<LPSTR>(clip_->samples.data());
   header_.dwBufferLength = static_cast<DWORD>(clip_->samples.size() * sizeof(std::int16_t));
   MMRESULT result = waveOutPrepareHeader(device_, &header_, sizeof header_);
-  if (result != MMSYSERR_NOERROR) throw std::runtime_error(waveOutError("cannot play", result));
-  result = waveOutWrite(device_, &header_, sizeof header_);
+  if (result == MMSYSERR_NOERROR) {
+    result = waveOutWrite(device_, &header_, sizeof header_);
+    if (result != MMSYSERR_NOERROR) waveOutUnprepareHeader(device_, &header_, sizeof header_);
+  }
   if (result != MMSYSERR_NOERROR) {
-    waveOutUnprepareHeader(device_, &header_, sizeof header_);
-    throw std::runtime_error(waveOutError("cannot play", result));
+    // A device that was unplugged refuses every buffer from then on: it is let go of, and the
+    // next call opens whichever device there is then.
+    closeDevice();
+    throw SoundUnavailable(waveOutError("cannot play", result));
   }
   written_ = true;
   playingToEnd_ = true;

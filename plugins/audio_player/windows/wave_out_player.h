@@ -1,11 +1,15 @@
 #pragma once
-// One clip at a time on Windows: Media Foundation decodes the whole clip to PCM when it is set,
-// and waveOut plays it as one buffer, from its start on every resume after a stop or an end.
+// One clip at a time on Windows: Media Foundation decodes the whole clip to PCM when it is set
+// (started at the first clip, so that the player can be made where it is missing), and waveOut
+// plays it as one buffer, from its start on every resume after a stop or an end.
 //
 // The device returns the buffer both when the clip has played and when waveOutReset cuts it
 // short; the player clears its "playing to the end" mark under its lock before it resets, so the
 // thread that waits for returned buffers reports only a clip that ended by itself. Method calls
 // come on the platform thread; the completion callback runs on that waiting thread.
+//
+// A device that cannot be opened, or that refuses a buffer (it was unplugged), fails the call with
+// SoundUnavailable and is let go of; the next load or resume opens the device there is then.
 //
 // waveOut rather than a WASAPI client of our own: under Wine (where waveOut runs on the same
 // audio clients) the first frame of a buffer written to an idle, open device reached ALSA in
@@ -51,7 +55,8 @@ class WaveOutPlayer final : public PlatformPlayer {
   void release() override;
 
  private:
-  // The device, opened for `format` unless it already is; throws when there is none.
+  // The device, opened for `format` unless it already is; throws SoundUnavailable when there is
+  // none.
   void openDevice(const WAVEFORMATEX& format);
   void closeDevice();
   // Takes the buffers back from the device; no completion. Caller holds mutex_.
@@ -65,7 +70,7 @@ class WaveOutPlayer final : public PlatformPlayer {
   bool refillStretched();
 
   Completed completed_;
-  MediaFoundation mediaFoundation_;
+  Mp3Decoder decoder_;
   // Signalled by the device when it opens, closes and returns a buffer; and to end watch().
   HANDLE deviceEvent_;
   HANDLE quit_;
@@ -87,6 +92,7 @@ class WaveOutPlayer final : public PlatformPlayer {
     bool queued = false;
   };
   std::unique_ptr<StretchedClip> stretched_;
+  WAVEFORMATEX stretchedFormat_{};
   std::array<StretchBuffer, 4> stretchBuffers_;
   std::size_t oldest_ = 0;
 

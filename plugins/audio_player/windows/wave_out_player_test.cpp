@@ -68,7 +68,7 @@ TEST_F(WaveOutPlayerTest, AClipPlayedToItsEndCompletesOnceAndReachesTheDeviceWho
 
   // The device opened for this test (which empties the file) and got the clip twice, sample for
   // sample.
-  const Pcm split = decodeMp3(readFile(fs::path(LIRRA_ASSETS_DIR) / "split.mp3"));
+  const Pcm split = Mp3Decoder().decode(readFile(fs::path(LIRRA_ASSETS_DIR) / "split.mp3"));
   // The device's last writes may follow the completion.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (timesCaptured(audible(split)) < 2 && std::chrono::steady_clock::now() < deadline) {
@@ -92,7 +92,7 @@ TEST_F(WaveOutPlayerTest, StopReleaseAndANewSourceRaiseNoCompletion) {
   const Bytes pause = readFile(fs::path(LIRRA_ASSETS_DIR) / "space.mp3");
   Bytes& longClip = host.made["assets/long.mp3"];
   for (int i = 0; i < 20; ++i) longClip.insert(longClip.end(), pause.begin(), pause.end());
-  ASSERT_GT(decodeMp3(longClip).frames(), 19u * 44100);
+  ASSERT_GT(Mp3Decoder().decode(longClip).frames(), 19u * 44100);
 
   const struct {
     const char* name;
@@ -140,19 +140,43 @@ TEST_F(WaveOutPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSameP
 TEST(NoAudioDeviceTest, SetSourceAndResumeFailWithAMessageAndNothingElseDoes) {
   RecordingHost host;
   PlayerChannel channel(host, &makePlatformPlayer);
+  // The message the channel answers with, which carries the kind of failure.
   const auto failure = [&](std::string_view method, const Bytes& args) -> std::string {
     try {
       channel.call(method, args);
     } catch (const std::runtime_error& error) {
-      return error.what();
+      return protocol::failureMessage(error);
     }
     return "none";
   };
-  EXPECT_EQ(failure("setSourceAsset", bytesOf("assets/split.mp3")), "cannot open the audio device: there is none");
+  EXPECT_EQ(failure("setSourceAsset", bytesOf("assets/split.mp3")),
+            "sound-unavailable:cannot open the audio device: there is none");
   EXPECT_EQ(failure("resume", protocol::encodePlayNumber(1)), "no source is set");
   EXPECT_EQ(failure("stop", {}), "none");
   EXPECT_EQ(failure("release", {}), "none");
   EXPECT_EQ(failure("clearCache", {}), "none");
+}
+
+// Run with Media Foundation hidden from the process (CMakeLists.txt), as on Windows N without
+// the Media Feature Pack: the player is made (the plug-in registers), every clip fails as sound
+// that cannot be had, with the reason for the learner, and standard error hears why once.
+TEST(NoMediaFoundationTest, EveryClipFailsAsSoundUnavailableAndTheCauseIsToldOnce) {
+  RecordingHost host;
+  PlayerChannel channel(host, &makePlatformPlayer);
+  ::testing::internal::CaptureStderr();
+  for (int play = 1; play <= 2; ++play) {
+    SCOPED_TRACE(play);
+    try {
+      channel.call("setSourceAsset", bytesOf("assets/split.mp3"));
+      ADD_FAILURE() << "the clip was set";
+    } catch (const SoundUnavailable& error) {
+      EXPECT_STREQ(error.what(), "Sound needs the Media Feature Pack");
+    }
+  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_EQ(told.rfind("Sound needs the Media Feature Pack: mfplat.dll cannot be loaded", 0), 0u) << told;
+  for (const char* method : {"stop", "release", "clearCache"}) EXPECT_NO_THROW(channel.call(method, {})) << method;
 }
 
 }  // namespace

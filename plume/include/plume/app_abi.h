@@ -7,8 +7,9 @@
 //   1. calls host->attach with its own table (PlumeAppApi), after which the engine may deliver
 //      input and events to it,
 //   2. runs the application on that thread until the engine calls request_shutdown,
-//   3. then disposes the application, finishes the work already queued (bounded), detaches
-//      (host->attach with null) and returns.
+//   3. then disposes the application, finishes the work already queued (what must reach the
+//      disk however long it takes, the rest within a bound), detaches (host->attach with null)
+//      and returns.
 // The engine never frees what the application allocated, and the reverse.
 
 #include <stddef.h>
@@ -113,6 +114,10 @@ typedef enum PlumeStatus {
 #define PLUME_METHOD_SET_WAKE_LOCK "setWakeLock"
 // args: one byte of PlumeOrientation bits; reply: empty. Recorded: desktop windows do not rotate.
 #define PLUME_METHOD_SET_ORIENTATIONS "setPreferredOrientations"
+// args: none; reply: one byte, 1 when the window of another running instance of this program was
+// found and asked to the front (a top-level window of the class this program's window has), 0
+// when there is none or the platform leaves that to its window manager.
+#define PLUME_METHOD_SHOW_OTHER_INSTANCE "showOtherInstance"
 
 typedef enum PlumeOrientation {
   PLUME_ORIENTATION_PORTRAIT_UP = 1u << 0,

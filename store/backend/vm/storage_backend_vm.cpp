@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "store/backend/vm/read_write_sync.h"
@@ -58,8 +59,12 @@ struct StorageBackendVm::State : std::enable_shared_from_this<StorageBackendVm::
   io::File writeRaf;
   io::FileLock lockRaf;
   std::int64_t writeOffset = 0;
-  // Set when bytes of a failed append may still sit behind the write offset.
+  // Set when bytes of a failed append may still sit behind the write offset: nothing is written
+  // to the box file until they are cut off.
   bool cutBackPending = false;
+  // Cleared while the box file is one a compaction renamed in and whose length could not be
+  // read yet: nothing is written to it until it is.
+  bool offsetKnown = true;
   TypeRegistry* registry = nullptr;
   bool compactionScheduled = false;
   // The group that new batches join: queued and not started yet, with nothing queued behind it.
@@ -93,13 +98,51 @@ void flushDirectoryBestEffort(const Environment& environment, const std::string&
   }
 }
 
+// Opens both handles on the file that bears the box file's name and takes its length as the
+// write offset: for a file the backend has not written to yet (the first open, or the new file
+// a compaction renamed in).
+void openHandlesOnWorker(State* st) {
+  st->offsetKnown = false;
+  st->cutBackPending = false;
+  st->readRaf = st->environment->open(st->boxPath, io::File::Mode::Read);
+  st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
+  st->writeOffset = st->writeRaf.size();
+  st->offsetKnown = true;
+}
+
 Future<void> openHandles(State* s) {
-  return s->environment->run([s] {
-    s->readRaf = s->environment->open(s->boxPath, io::File::Mode::Read);
-    s->writeRaf = s->environment->open(s->boxPath, io::File::Mode::Append);
-    s->writeOffset = s->writeRaf.size();
-    s->cutBackPending = false;
-  });
+  return s->environment->run([s] { openHandlesOnWorker(s); });
+}
+
+// Cuts the bytes of a failed append off, when that is still to be done.
+void cutBack(State* st) {
+  if (!st->cutBackPending) return;
+  if (!st->writeRaf.isOpen()) st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
+  st->writeRaf.truncate(st->writeOffset);
+  st->cutBackPending = false;
+}
+
+// Before a write: opens the appending handle again when a failed compaction left it closed,
+// learns the length of a file a compaction renamed in, and cuts off a failed append's bytes.
+// Throws what fails; then nothing is written.
+void prepareToAppend(State* st) {
+  if (!st->writeRaf.isOpen()) st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
+  if (!st->offsetKnown) {
+    st->writeOffset = st->writeRaf.size();
+    st->offsetKnown = true;
+  }
+  cutBack(st);
+}
+
+// A handle that failed to close is gone all the same; what it reported goes to the console, as
+// the failure it may be (a file system that reports a failed write-back only at close).
+void closeReporting(State* st, io::File& handle) {
+  const std::string path = handle.path();
+  try {
+    handle.close();
+  } catch (const std::exception& e) {
+    st->environment->console("Could not close " + path + ": " + e.what());
+  }
 }
 
 Future<void> lockTask(State* st) {
@@ -119,10 +162,14 @@ Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   const std::int64_t damagedAt = co_await loading;
   if (damagedAt != -1) {
     st->environment->console("Recovering corrupted box.");
+    // The length the open found: what the load read.
+    const std::int64_t length = st->writeOffset;
     co_await st->environment->run([st, damagedAt] {
       st->writeRaf.truncate(damagedAt);
       st->writeOffset = damagedAt;
     });
+    st->environment->console("Cut " + st->boxPath + " from " + std::to_string(length) + " to " + std::to_string(damagedAt) +
+                             " bytes, at its first frame that could not be read.");
   }
 }
 
@@ -199,10 +246,7 @@ void writeGroup(State* st, std::shared_ptr<Group> group) {
     const std::span<const std::uint8_t> bytes = st->writing->encoded.toBytes();
     std::exception_ptr failure;
     try {
-      if (st->cutBackPending) {
-        st->writeRaf.truncate(st->writeOffset);
-        st->cutBackPending = false;
-      }
+      prepareToAppend(st);
       try {
         st->writeRaf.writeAll(bytes.data(), bytes.size());
       } catch (...) {
@@ -249,7 +293,15 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
   const std::string* target = &compactionPath;
   io::File compactionFile;
   io::File* out = &compactionFile;
-  co_await st->environment->run([st] { st->readRaf.seek(0); });
+  co_await st->environment->run([st] {
+    try {
+      cutBack(st);
+    } catch (...) {
+      // Still pending: a box file replaced by the compaction leaves the torn bytes behind
+      // anyway, and one that is not replaced keeps the cut for the next write or the close.
+    }
+    st->readRaf.seek(0);
+  });
   BufferedFileReader reader(*st->environment, st->readRaf);
   co_await st->environment->run([st, out, target] { *out = st->environment->open(*target, io::File::Mode::WriteTruncate); });
   BufferedFileWriter writer(*st->environment, compactionFile);
@@ -266,39 +318,43 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
     copyError = std::current_exception();
   }
   if (copyError) {
-    co_await st->environment->run([out] {
-      try {
-        out->close();
-      } catch (...) {
-        // The copy's failure is the one to report.
-      }
-    });
+    // The copy's failure is the one the compaction fails with.
+    co_await st->environment->run([st, out] { closeReporting(st, *out); });
     std::rethrow_exception(copyError);
   }
   co_await st->environment->run([out] { out->close(); });
 
-  // From here on the handles are closed; whatever fails, they are opened again on the file that
-  // then has the box file's name (the new one once the rename happened, else the old one), so
-  // that the box stays writable.
+  // From here on the handles are closed. Only a file actually renamed in changes where the next
+  // batch goes: after a failed rename the old box file keeps its write offset and any cut-back
+  // still owed to it.
   std::exception_ptr replaceError;
+  bool replaced = false;
+  bool* renamed = &replaced;
   try {
-    co_await st->environment->run([st, target] {
-      // A handle is let go of even when its close reports an error; the copy is complete, so
-      // the replacement goes ahead.
-      for (io::File* handle : {&st->readRaf, &st->writeRaf}) {
-        try {
-          handle->close();
-        } catch (...) {
-        }
-      }
+    co_await st->environment->run([st, target, renamed] {
+      // The copy is complete and on the disk, so the replacement goes ahead whatever the old
+      // handles report.
+      closeReporting(st, st->readRaf);
+      closeReporting(st, st->writeRaf);
       st->environment->renameReplacing(*target, st->boxPath);
+      *renamed = true;
       flushDirectoryBestEffort(*st->environment, st->boxPath);
     });
   } catch (...) {
     replaceError = std::current_exception();
   }
-  co_await openHandles(st);
-  if (replaceError) std::rethrow_exception(replaceError);
+  if (!replaced) {
+    co_await st->environment->run([st] {
+      try {
+        st->readRaf = st->environment->open(st->boxPath, io::File::Mode::Read);
+        st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
+      } catch (...) {
+        // The next write opens the appending handle again; the rename's failure is the one to
+        // report.
+      }
+    });
+    std::rethrow_exception(replaceError);
+  }
 
   std::int64_t offset = 0;
   for (const FramePtr& frame : sorted) {
@@ -306,15 +362,60 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
     frame->offset = offset;
     offset += *frame->length;
   }
+  // The new file's length is read, not assumed: when that fails, the compaction fails and the
+  // next write reads it before appending.
+  co_await openHandles(st);
   st->compactionScheduled = false;
+}
+
+// A failed compaction leaves the scheduled mark set, so none is tried again while the box stays
+// open: the console says so, once, since nothing else would.
+Future<void> compactOrTurnOff(std::shared_ptr<State> s, StorageBackend::LiveFrames liveFrames) {
+  State* st = s.get();
+  std::exception_ptr failure;
+  try {
+    const Future<void> compaction = compactTask(s, std::move(liveFrames));
+    co_await compaction;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  std::string reason = "unknown error";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  st->environment->console("Compaction of " + st->boxPath + " is off until the box is opened again: " + reason);
+  std::rethrow_exception(failure);
 }
 
 Future<void> closeTask(std::shared_ptr<State> s) {
   State* st = s.get();
   co_await st->environment->run([st] {
-    st->readRaf.close();
-    st->writeRaf.close();
-    st->lockRaf.releaseAndRemove();
+    // A cut-back still owed is the last chance to keep a failed batch out of the next open;
+    // the handles and the lock are let go of either way, and the close fails with the reason.
+    std::exception_ptr cutFailure;
+    try {
+      cutBack(st);
+    } catch (...) {
+      cutFailure = std::current_exception();
+    }
+    if (!cutFailure) {
+      st->readRaf.close();
+      st->writeRaf.close();
+      st->lockRaf.releaseAndRemove();
+      return;
+    }
+    closeReporting(st, st->readRaf);
+    closeReporting(st, st->writeRaf);
+    try {
+      st->lockRaf.releaseAndRemove();
+    } catch (const std::exception& e) {
+      st->environment->console("Could not release the lock of " + st->boxPath + ": " + e.what());
+    }
+    std::rethrow_exception(cutFailure);
   });
 }
 
@@ -392,7 +493,7 @@ async::Future<void> StorageBackendVm::compact(LiveFrames liveFrames) {
   if (state_->compactionScheduled) return async::Future<void>::ready();
   state_->compactionScheduled = true;
   state_->openGroup = nullptr;
-  return queueTask<void>(state_.get(), [live = std::move(liveFrames)](const std::shared_ptr<State>& s) { return compactTask(s, live); });
+  return queueTask<void>(state_.get(), [live = std::move(liveFrames)](const std::shared_ptr<State>& s) { return compactOrTurnOff(s, live); });
 }
 
 async::Future<void> StorageBackendVm::close() {

@@ -18,14 +18,22 @@
 //
 // Beyond the format's own rules:
 //  - an append that fails is cut back (the file truncated to the write offset) before anything
-//    else is appended, so later frames never sit behind the bytes of a failed batch; when the cut
-//    itself fails, the next write retries it first and fails if it still cannot;
+//    else is appended, so later frames never sit behind the bytes of a failed batch. A cut that
+//    fails is owed until it is made: the next write makes it first (and fails when it still
+//    cannot), a compaction tries it, and the close makes it before it lets the file go; a close
+//    that cannot fails with the reason, after releasing the handles and the lock. (Whole frames
+//    of the failed batch ahead of its torn end would otherwise come back at the next open.)
 //  - the compaction file is flushed to stable storage before it replaces the box file, and the
 //    directory is flushed after the rename, so a power loss leaves the old or the new box file
 //    (where the file system can flush a directory: where it cannot, that flush is skipped);
-//  - once a compaction has closed the handles, they are opened again whatever fails after that,
-//    on the file that then bears the box file's name, so a failed rename or directory flush
-//    does not leave the box unwritable;
+//  - only a file a compaction actually renamed in gives a new write offset, read from the file:
+//    after a failed rename the old box file keeps its offset and any cut-back it is owed, and
+//    when the new file's length cannot be read the compaction fails and the next write reads
+//    it before appending. Whatever fails once the handles are closed, the next write opens the
+//    appending handle again, so the box stays writable;
+//  - a failed compaction turns compaction off for the box until it is opened again, and says so
+//    on the console once; a compaction's handles that fail to close say so on the console;
+//  - a damaged tail cut off at the open is told on the console with the lengths before and after;
 //  - the lock file is removed on close only when this backend holds the lock: a backend whose
 //    lock failed never removes the lock file of the process that holds it.
 

@@ -128,7 +128,10 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     Keystore keystore;
     console.clear();
     auto backend = openBackend(keystore);
-    EXPECT_EQ(console, std::vector<std::string>{"Recovering corrupted box."});
+    EXPECT_EQ(console, (std::vector<std::string>{"Recovering corrupted box.",
+                                                 "Cut " + boxPath() + " from " + std::to_string(bytes.size()) + " to " +
+                                                     std::to_string(goodEnd) +
+                                                     " bytes, at its first frame that could not be read."}));
     EXPECT_EQ(fileSize(), goodEnd);
     EXPECT_EQ(backend->writeOffset(), goodEnd);
     EXPECT_EQ(keystore.length(), c.goodFrames);

@@ -21,6 +21,8 @@
 //                         the clip already set keeps the speed it was set at. Until the first
 //                         call the speed is 1, at which a clip plays as decoded. Fails for any
 //                         other value, changing nothing
+// A failed call answers with its reason; a failure because there is no sound at all (no device,
+// one that went away, no decoder) puts the code "sound-unavailable:" before it (protocol.h).
 // Events start with their name. "completed", then the playback's 8-byte tag (little-endian):
 // the playback with that tag played the clip to its end. A stop, a release or a new source never
 // raises it. The tag lets the application side tell a clip's completion from one that was on

@@ -5,10 +5,14 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "audio_player/sound_unavailable.h"
 
 namespace audio_player::protocol {
 
@@ -71,6 +75,26 @@ inline std::optional<std::uint64_t> completedPlay(std::span<const std::uint8_t> 
     return std::nullopt;
   }
   return decodePlayNumber(event.subspan(kCompleted.size()));
+}
+
+// A failed call's message is its reason. When sound cannot be had at all (SoundUnavailable) the
+// reason follows this code, so that the application side tells it apart from a clip that fails
+// without reading the reason itself.
+inline constexpr std::string_view kSoundUnavailableCode = "sound-unavailable:";
+
+// The message a failed call answers with.
+inline std::string failureMessage(const std::exception& error) {
+  if (dynamic_cast<const SoundUnavailable*>(&error) != nullptr) {
+    return std::string(kSoundUnavailableCode) + error.what();
+  }
+  return error.what();
+}
+
+// The reason of a failure message that carries the code of SoundUnavailable; nothing for any
+// other failure.
+inline std::optional<std::string> soundUnavailableReason(std::string_view message) {
+  if (!message.starts_with(kSoundUnavailableCode)) return std::nullopt;
+  return std::string(message.substr(kSoundUnavailableCode.size()));
 }
 
 }  // namespace audio_player::protocol

@@ -156,16 +156,17 @@ TEST_F(FailingOperationsTest, ACompactionInterruptedAroundTheRenameLosesNothing)
     io::Operation interruptAt;
     int occurrence;  // which occurrence of that operation within the compaction fails
     const char* failure;  // the compaction's, "" for none
-    bool writable;        // whether the box takes writes afterwards
   };
   // The compaction's own operations, in order: flushing the new file, closing it, renaming it
-  // over the box file, flushing the directory, and re-opening the box file. A directory that
-  // cannot be flushed is no failure: the rename is done.
+  // over the box file, flushing the directory, re-opening the box file and reading its length.
+  // A directory that cannot be flushed is no failure: the rename is done. Whatever fails, the
+  // next write opens the box file again and learns its length first.
   const Case cases[] = {
-      {"before the rename: flushing the compaction file", io::Operation::Sync, 1, "injected failure", true},
-      {"before the rename: the rename itself", io::Operation::Rename, 1, "injected failure", true},
-      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1, "", true},
-      {"after the rename: re-opening the box file", io::Operation::Open, 2, "injected failure", false},
+      {"before the rename: flushing the compaction file", io::Operation::Sync, 1, "injected failure"},
+      {"before the rename: the rename itself", io::Operation::Rename, 1, "injected failure"},
+      {"after the rename: flushing the directory", io::Operation::SyncDirectory, 1, ""},
+      {"after the rename: re-opening the box file", io::Operation::Open, 2, "injected failure"},
+      {"after the rename: reading the new box file's length", io::Operation::Size, 1, "injected failure"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,10 +190,8 @@ TEST_F(FailingOperationsTest, ACompactionInterruptedAroundTheRenameLosesNothing)
       const std::string failure = failureOf(box.compact());
       armed = false;
       EXPECT_EQ(failure, c.failure);
-      if (c.writable) {
-        EXPECT_EQ(failureOf(box.write({std::make_shared<Frame>(Key("after"), Value(2))})), "");
-        memory = box.contents();
-      }
+      EXPECT_EQ(failureOf(box.write({std::make_shared<Frame>(Key("after"), Value(2))})), "");
+      memory = box.contents();
       box.close();
     }
     BoxDriver box(loop, registry, here.path(), "box");

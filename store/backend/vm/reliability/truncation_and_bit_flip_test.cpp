@@ -49,16 +49,25 @@ class DamagedFileTest : public ::testing::Test {
   async::EventLoop loop;
   io::TestDirectory dir;
   TypeRegistryImpl registry;
-  // How many opens said "Recovering corrupted box."; any other console line fails the test.
+  // How many opens said "Recovering corrupted box.", and the line after it that says what was
+  // cut; any other console line fails the test.
   std::size_t recoveries = 0;
+  std::string lastCut;
   std::shared_ptr<Environment> environment =
       std::make_shared<Environment>(Environment::Options{.console = [this](std::string_view line) {
         if (line == "Recovering corrupted box.") {
           ++recoveries;
+        } else if (line.starts_with("Cut ")) {
+          lastCut = line;
         } else {
           ADD_FAILURE() << "unexpected console line: " << line;
         }
       }});
+
+  std::string cutLine(std::size_t from, std::int64_t to) const {
+    return "Cut " + dir.file("damaged.tessel") + " from " + std::to_string(from) + " to " + std::to_string(to) +
+           " bytes, at its first frame that could not be read.";
+  }
 };
 
 TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
@@ -85,7 +94,10 @@ TEST_F(DamagedFileTest, EveryTruncationOpensWithTheFramesBeforeTheCut) {
       const auto [contents, length] = open(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
       ASSERT_EQ(contents, workload.contentsAfter(whole)) << "cut at " << cut;
       ASSERT_EQ(length, boundary) << "cut at " << cut;
-      if (boundary != static_cast<std::int64_t>(cut)) ++damagedCuts;
+      if (boundary != static_cast<std::int64_t>(cut)) {
+        ++damagedCuts;
+        ASSERT_EQ(lastCut, cutLine(cut, boundary));
+      }
     }
     EXPECT_EQ(recoveries, damagedCuts) << "one recovery line for each cut inside a frame, none otherwise";
   }
