@@ -129,5 +129,25 @@ TEST_F(MixerPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSamePit
   }
 }
 
+// The device goes away while the mixer's music hook feeds it stretched clips: the next clip fails
+// as any does, and the one after it, on the device opened again, is stretched as before.
+TEST_F(MixerPlayerTest, ClipsAtAnotherSpeedAreStretchedOnADeviceFoundAgain) {
+  const std::string clip = "assets/pub/43.mp3";
+  ASSERT_FALSE(testing::playCaptured(channel, host, clip, 0.7, 61, capture, kDeviceChannels).empty()) << "no completion";
+  SDL_Event removed{};
+  removed.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.iscapture = 0;
+  SDL_PushEvent(&removed);
+  try {
+    channel.call("setSourceAsset", bytesOf(clip));
+    ADD_FAILURE() << "a clip loaded for a device that went away";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(protocol::failureMessage(error), "sound-unavailable:the sound device went away");
+  }
+  const std::vector<std::int16_t> played = testing::playCaptured(channel, host, clip, 0.7, 62, capture, kDeviceChannels);
+  ASSERT_FALSE(played.empty()) << "no completion";
+  lirra::testing::expectPlayedAtSpeed(played, kDeviceChannels, decoded(host.readAsset(clip)), kDeviceChannels, 0.7);
+}
+
 }  // namespace
 }  // namespace audio_player
