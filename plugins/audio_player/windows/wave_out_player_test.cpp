@@ -128,7 +128,7 @@ TEST_F(WaveOutPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSameP
   } cases[] = {{"assets/tone.wav", 0.7, 51}, {"assets/pub/43.mp3", 0.7, 52}, {"assets/pub/5.mp3", 1, 53}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const Pcm clip = decodeMp3(host.readAsset(c.path));
+    const Pcm clip = Mp3Decoder().decode(host.readAsset(c.path));
     ASSERT_EQ(clip.channels, 1u);
     const std::vector<std::int16_t> played =
         testing::playCaptured(channel, host, c.path, c.speed, c.play, AUDIO_PLAYER_CAPTURE_FILE, 1);
