@@ -64,7 +64,11 @@ async::Future<void> MyHomePageState::loadAssets() {
         if (!stored) stored = std::make_shared<SentenceModel>(-1, "", "", 0, "");
         auto fresh = std::make_shared<SentenceModel>(n, lines[0], lines[1], stored->level(),
                                                      lines.size() > 2 ? lines[2] : std::string());
-        if (!sameRecord(*stored, *fresh)) async::detach(store_.box(boxName)->put(n, boxValue(fresh)));
+        if (!sameRecord(*stored, *fresh)) {
+          const auto box = store_.box(boxName);
+          _forgetCounts(*box);
+          async::detach(box->put(n, boxValue(fresh)));
+        }
       }
     } catch (const std::exception&) {
       failed = true;
@@ -73,7 +77,9 @@ async::Future<void> MyHomePageState::loadAssets() {
       // Readers stop at the first missing key, so this deletion is what ends the grade's set; the
       // list shown so far may still run on into records of an older, longer set, so it is built
       // again.
-      async::detach(store_.box(boxName)->delete_(n));
+      const auto box = store_.box(boxName);
+      _forgetCounts(*box);
+      async::detach(box->delete_(n));
       rebuild();
       co_return;
     }

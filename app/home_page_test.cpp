@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -664,6 +666,218 @@ TEST_F(HomePageTest, AFailingActionLeavesTheScreenAsItWasAndIsWrittenToStandardE
   EXPECT_THAT(errors, ::testing::HasSubstr("lirra: Mark failed: "));
   EXPECT_TRUE(harness->exists(byIcon(ui::icons::favorite)));
   EXPECT_EQ(controller->remainingRounds, 100);
+}
+
+// Each grade's progress, in the bar (the current grade) and in the drawer (both), against what
+// its box holds after each change; the figures follow a change without waiting for anything.
+TEST_F(HomePageTest, ProgressFollowsEveryChangeAsTheBoxesHoldIt) {
+  assets.addGrade("pub", 10);
+  // Tall enough for every row: a swiped row goes to the end of the list.
+  const ui::Size window{1280, 1200};
+  start(window);
+  const auto switchTo = [&](int g, int files) {
+    harness->tap(byIcon(ui::icons::account_circle_rounded));
+    harness->settle();
+    harness->tap(byText("Grade " + std::to_string(g)));
+    const std::string last = "assets/" + std::string(g == 0 ? "pub" : "pub1") + "/" + std::to_string(files) + ".txt";
+    ASSERT_TRUE(waitUntil([&] { return controller->grade == g && assets.requests.back() == last; }));
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    std::string grade0;  // the figure expected, "" for none
+    std::string grade1;
+  };
+  const std::vector<Case> cases = {
+      {"the start's import", [] {}, "0 of 10 remembered", ""},
+      {"a swipe", [&] { harness->drag(byText("name 1"), {600, 0}); }, "1 of 10 remembered", ""},
+      {"a take-back", [&] { harness->drag(byText("name 1"), {-600, 0}); }, "0 of 10 remembered", ""},
+      {"Mark in the drill",
+       [&] {
+         harness->key(ui::KeyCode::R);
+         ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+         harness->key(ui::KeyCode::M);
+         harness->key(ui::KeyCode::S);
+       },
+       "1 of 10 remembered", ""},
+      {"the exchange's import",
+       [&] {
+         device.clipboard = "sMA=";
+         harness->key(ui::KeyCode::S, ui::kControl);
+         harness->tap(byText("Clear&Paste"));
+         harness->settle();
+         harness->tap(byText("Import"));
+       },
+       "5 of 10 remembered", ""},
+      {"a grade without sentences", [&] { switchTo(1, 0); }, "5 of 10 remembered", ""},
+      {"back to grade 0", [&] { switchTo(0, 10); }, "5 of 10 remembered", ""},
+      {"a grade switch's import",
+       [&] {
+         assets.addGrade("pub1", 6);
+         switchTo(1, 6);
+       },
+       "5 of 10 remembered", "0 of 6 remembered"},
+      {"a swipe on grade 1", [&] { harness->drag(byText("name 2"), {600, 0}); }, "5 of 10 remembered", "1 of 6 remembered"},
+      {"an update that ships fewer sentences",
+       [&] {
+         closeProgram();
+         assets.files.erase("assets/pub1/5.txt");
+         assets.requests.clear();
+         start(window, false);
+         ASSERT_TRUE(waitUntil([&] { return !assets.requests.empty() && assets.requests.back() == "assets/pub1/5.txt"; }));
+       },
+       "5 of 10 remembered", "1 of 5 remembered"},
+      {"a swipe whose write fails, the grade switched before the next frame",
+       [&] {
+         disk.fail(true);
+         disk.hold();
+         controller->swipeSentence(store->box("listBox1")->get(0).as<SentenceModel>());
+         controller->setGrade(0);
+         ASSERT_TRUE(waitUntil([&] { return assets.requests.back() == "assets/pub/10.txt"; }));
+         harness->tap(byIcon(ui::icons::account_circle_rounded));
+         harness->settle();
+         EXPECT_EQ(harness->find(byKey("progress 1")).widget().as<ui::Text>().text, "2 of 5 remembered")
+             << "the box holds the mark until its write fails";
+         harness->tapAt({1100, 400});
+         disk.release();
+         ASSERT_TRUE(waitUntil([&] { return store->box("listBox1")->get(0).as<SentenceModel>()->level() == 0; }));
+         disk.fail(false);
+       },
+       "5 of 10 remembered", "1 of 5 remembered"},
+  };
+
+  // The figure of a box as its records are: keys up to the first gap, levels 0 and 1.
+  const auto heldIn = [&](const std::string& name) {
+    int remembered = 0;
+    int total = 0;
+    for (int k = 0;; ++k) {
+      const auto held = store->box(name)->get(k).as<SentenceModel>();
+      if (!held) break;
+      ++total;
+      if (held->level() == 1) ++remembered;
+    }
+    return total == 0 ? std::string() : std::to_string(remembered) + " of " + std::to_string(total) + " remembered";
+  };
+  // How far a bar's fill reaches across its track.
+  const auto filled = [](ui::Node& bar) {
+    float fill = 0;
+    std::function<void(ui::Node&)> visit = [&](ui::Node& n) {
+      if (n.widget().is<ui::Container>() && n.widget().as<ui::Container>().color == ProgressBar::kFill) fill = n.globalRect().width;
+      n.forEachChild(visit);
+    };
+    bar.forEachChild(visit);
+    return fill / bar.globalRect().width;
+  };
+  const ui::Text& title = harness->find(byText("lirra 0")).widget().as<ui::Text>();
+  const ui::TextStyle titleStyle = title.style;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    harness->settle();
+    const std::vector<std::string> expected{c.grade0, c.grade1};
+    for (int g = 0; g < kGradeCount; ++g) EXPECT_EQ(heldIn(gradeBoxName(g)), expected[g]) << "grade " << g << " holds";
+
+    // The bar: the current grade's figure beside its title, in the title's style and fainter.
+    const std::string& current = expected[controller->grade];
+    ASSERT_TRUE(harness->exists(byText("lirra " + std::to_string(controller->grade))));
+    std::vector<ui::Node*> inBar;
+    for (ui::Node* n : harness->findAll([](const ui::Node& n) { return n.widget().is<ui::Text>(); })) {
+      if (n->globalRect().bottom() <= ui::AppBar::kHeight && n->widget().as<ui::Text>().text.ends_with(" remembered")) inBar.push_back(n);
+    }
+    if (current.empty()) {
+      EXPECT_TRUE(inBar.empty());
+    } else {
+      ASSERT_EQ(inBar.size(), 1u);
+      const ui::Text& note = inBar[0]->widget().as<ui::Text>();
+      EXPECT_EQ(note.text, current);
+      EXPECT_EQ(note.style.size, titleStyle.size);
+      EXPECT_EQ(note.style.weight, titleStyle.weight);
+      EXPECT_LT(note.style.color.alpha(), titleStyle.color.alpha());
+      EXPECT_GT(inBar[0]->globalRect().x, harness->rectOf(byText("lirra " + std::to_string(controller->grade))).right());
+    }
+
+    // The drawer: each grade's figure under its name, and a bar filled as far.
+    harness->tap(byIcon(ui::icons::account_circle_rounded));
+    harness->settle();
+    std::vector<ui::Node*> bars = harness->findAll(ui::testing::byType<ProgressBar>());
+    std::sort(bars.begin(), bars.end(), [](ui::Node* a, ui::Node* b) { return a->globalRect().y < b->globalRect().y; });
+    std::size_t bar = 0;
+    for (int g = 0; g < kGradeCount; ++g) {
+      const std::string key = "progress " + std::to_string(g);
+      if (expected[g].empty()) {
+        EXPECT_FALSE(harness->exists(byKey(key))) << "grade " << g;
+        continue;
+      }
+      ASSERT_TRUE(harness->exists(byKey(key))) << "grade " << g;
+      EXPECT_EQ(harness->find(byKey(key)).widget().as<ui::Text>().text, expected[g]);
+      EXPECT_GT(harness->rectOf(byKey(key)).y, harness->rectOf(byText("Grade " + std::to_string(g))).y);
+      ASSERT_LT(bar, bars.size());
+      const GradeProgress shown = bars[bar]->widget().as<ProgressBar>().progress;
+      EXPECT_EQ(progressText(shown), expected[g]);
+      EXPECT_NEAR(filled(*bars[bar]), static_cast<float>(shown.remembered) / static_cast<float>(shown.total), 0.01) << "grade " << g;
+      ++bar;
+    }
+    EXPECT_EQ(bar, bars.size());
+    harness->tapAt({1100, 400});
+    harness->settle();
+    ASSERT_FALSE(harness->exists(byText("Grade 0"))) << "the drawer closed";
+  }
+}
+
+// Before start-up has opened the boxes, and for good when it could not, the list's actions have
+// nothing to act on: they do nothing, and nothing is written to standard error.
+TEST_F(HomePageTest, TheListsActionsDoNothingUntilTheBoxesAreOpen) {
+  assets.addGrade("pub", 3);
+  async::Promise<std::string> documents;
+  std::optional<testing::OtherLirra> other;
+  struct Case {
+    const char* screen;
+    std::function<void()> prepare;
+    std::string shown;
+    std::function<void()> finish;
+  };
+  const std::vector<Case> cases = {
+      {"still loading", [&] { store->setDocumentsDirectoryProvider([&] { return documents.future(); }); }, "Loading...0",
+       [&] {
+         // Start-up goes on, and with the list come its actions.
+         documents.setValue(dir.path());
+         ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("name 2")); }));
+         harness->key(ui::KeyCode::R);
+         EXPECT_EQ(controller->remainingRounds, 100);
+       }},
+      {"boxes that could not be opened", [&] { other.emplace(dir.path()); }, "Lirra is already open.", [&] { other.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    c.prepare();
+    start({1280, 720}, false);
+    ASSERT_TRUE(waitUntil([&] { return harness->exists(byText(c.shown)); }));
+    device.wakeLocks.clear();
+    assets.requests.clear();
+    ::testing::internal::CaptureStderr();
+    harness->tap(byTooltip("Random play"));
+    harness->key(ui::KeyCode::R);
+    harness->key(ui::KeyCode::S, ui::kControl);
+    harness->key(ui::KeyCode::Digit2, ui::kControl);
+    harness->tap(byText("Synchronize"));
+    harness->tap(byIcon(ui::icons::account_circle_rounded));
+    harness->settle();
+    harness->tap(byText("Grade 1"));
+    harness->settle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(controller->remainingRounds, 0);
+    EXPECT_EQ(controller->grade, -1);
+    EXPECT_TRUE(harness->exists(byText("lirra -1")));
+    EXPECT_TRUE(harness->exists(byText(c.shown)));
+    EXPECT_FALSE(harness->exists(byText("Synchronize Learning Records")));
+    EXPECT_FALSE(harness->exists(byText("Grade 1"))) << "the drawer closed";
+    EXPECT_TRUE(device.wakeLocks.empty());
+    EXPECT_TRUE(assets.requests.empty());
+
+    c.finish();
+    closeProgram();
+  }
 }
 
 TEST(DrillLetterSize, IsAFifteenthOfTheWindowWidth) { EXPECT_FLOAT_EQ(drillLetterSize(1200), 80); }

@@ -1,6 +1,7 @@
 #include "app/list_screen.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -59,6 +60,9 @@ class ListScreenView final : public ui::State<ListScreen> {
   ui::Widget build(ui::BuildContext&) override {
     MyHomePageState& c = *widget().controller;
     const std::uint64_t load = ++loads_;
+    // Loaded before the bar is made: the load counts the grade whose progress the bar shows.
+    async::Future<SentenceList> rows = c._fetch();
+    const std::optional<GradeProgress> progress = c.progressOf(c.grade);
     return ui::Shortcuts{
         .bindings = {bind(Command::PlayHighlighted, [this] { playHighlighted(); }),
                      bind(Command::MarkHighlighted, [this] { markHighlighted(); }),
@@ -77,11 +81,12 @@ class ListScreenView final : public ui::State<ListScreen> {
                                                          .color = ui::colors::white};
                                  }},
                                  .title = widget().title + " " + std::to_string(c.grade),
+                                 .titleNote = progress ? progressText(*progress) : std::string(),
                                  .actions = {{.label = "Synchronize",
                                               .onSelected = [this] { synchronize(); },
                                               .shortcut = keyLabelOf(Command::Synchronize)}},
                                  .trailing = speedButton(c.speedTenths)},
-            .body = withSoundFailure(ui::FutureView<Loaded>{.future = numbered(load, c._fetch()),
+            .body = withSoundFailure(ui::FutureView<Loaded>{.future = numbered(load, std::move(rows)),
                                                             .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
                                                               return body(s);
                                                             }},
@@ -94,11 +99,17 @@ class ListScreenView final : public ui::State<ListScreen> {
   }
 
  private:
+  // The actions below act on the boxes: before start-up has opened them, or when it could not,
+  // there is nothing to act on, and the screen says why already.
+  bool boxesOpen() const { return widget().controller->boxesOpen(); }
+
   void randomPlay() {
+    if (!boxesOpen()) return;
     dropping("Random play", [this] { widget().controller->randomPlay(); });
   }
 
   void setGrade(int g) {
+    if (!boxesOpen()) return;
     dropping("Grade " + std::to_string(g), [&] { widget().controller->setGrade(g); });
   }
 
@@ -135,6 +146,7 @@ class ListScreenView final : public ui::State<ListScreen> {
   }
 
   void synchronize() {
+    if (!boxesOpen()) return;
     ui::Navigator::of(context()).popToHome();
     auto controller = widget().controller;
     dropping("Synchronize", [&] { async::detach(controller->syncString()); });
@@ -161,7 +173,17 @@ class ListScreenView final : public ui::State<ListScreen> {
 
   ui::Widget drawer(ui::BuildContext& inner) {
     auto grade = [this, &inner](int g) -> ui::Widget {
+      ui::Widget progress;
+      if (const auto counted = widget().controller->progressOf(g)) {
+        progress = ui::Column{.children = {ui::Text{.text = progressText(*counted),
+                                                    .style = {.size = 14, .color = ui::colors::black54},
+                                                    .key = "progress " + std::to_string(g)},
+                                           ui::SizedBox{.height = 6}, ProgressBar{.progress = *counted}},
+                              .crossAxisAlignment = ui::CrossAxisAlignment::Stretch,
+                              .mainAxisSize = ui::MainAxisSize::Min};
+      }
       return ui::ListRow{.title = ui::Text{.text = "Grade " + std::to_string(g)},
+                         .subtitle = std::move(progress),
                          .trailing = ui::Text{.text = keyLabelOf(g == 0 ? Command::Grade0 : Command::Grade1),
                                               .style = {.size = 14, .color = ui::colors::black54}},
                          .onTap = [this, &inner, g] {
@@ -238,6 +260,24 @@ class ListScreenView final : public ui::State<ListScreen> {
 ui::IconData rowIcon(int position, std::int64_t level) {
   if (position < kPickedRows) return ui::icons::run_circle;
   return level == 0 ? ui::icons::new_label : ui::icons::mark_email_read_rounded;
+}
+
+std::string progressText(const GradeProgress& progress) {
+  return std::to_string(progress.remembered) + " of " + std::to_string(progress.total) + " remembered";
+}
+
+ui::Widget ProgressBar::build(ui::BuildContext&) const {
+  // Shares of the track's width; an empty share is left out, as a flex of 0 would count as 1.
+  std::vector<ui::Widget> shares;
+  const int left = progress.total - progress.remembered;
+  if (progress.remembered > 0) {
+    shares.push_back(ui::Expanded{.flex = progress.remembered, .child = ui::Container{.height = kHeight, .color = kFill}});
+  }
+  if (left > 0) shares.push_back(ui::Expanded{.flex = left, .child = ui::SizedBox{.height = kHeight}});
+  return ui::Container{.height = kHeight,
+                       .color = kFill.withAlpha(0x40),
+                       .radius = kHeight / 2,
+                       .child = ui::ClipRect{.radius = kHeight / 2, .child = ui::Row{.children = std::move(shares)}}};
 }
 
 std::unique_ptr<ui::StateBase> ListScreen::createState() { return std::make_unique<ListScreenView>(); }

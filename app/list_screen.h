@@ -1,7 +1,8 @@
 #pragma once
-// The list screen: the bar (drawer button, "lirra" and the grade, "Synchronize"), the drawer
-// with the two grades, the grade's sentences in learning order (or the loading text while there
-// are none) and the "Random play" button.
+// The list screen: the bar (drawer button, "lirra" and the grade with its progress,
+// "Synchronize"), the drawer with the two grades and the progress of each, the grade's sentences
+// in learning order (or the loading text while there are none) and the "Random play" button.
+// Until start-up has opened the boxes (and for good when it could not), its actions do nothing.
 //
 // Every build of the screen loads the list anew. A swiped row leaves the list at once and comes
 // back in its new group with the next load.
@@ -29,5 +30,16 @@ struct ListScreen {
 
 // The leading icon of the row at `position` showing a record of `level`.
 ui::IconData rowIcon(int position, std::int64_t level);
+
+// A grade's progress in words, as the bar and the drawer show it: "N of M remembered".
+std::string progressText(const GradeProgress& progress);
+
+// A thin bar under a grade in the drawer, filled as far as its sentences are remembered.
+struct ProgressBar {
+  GradeProgress progress;
+  static constexpr float kHeight = 4;
+  static constexpr ui::Color kFill = ui::colors::blue;
+  ui::Widget build(ui::BuildContext&) const;
+};
 
 }  // namespace lirra

@@ -76,6 +76,7 @@ void MyHomePageState::rebuild() {
 void MyHomePageState::storeRecord(const std::shared_ptr<tessel::Box>& box, std::shared_ptr<SentenceModel> record,
                                   bool asBatch) {
   const std::int64_t id = record->id();
+  _forgetCounts(*box);
   async::Future<void> write = asBatch ? box->putAll({{id, boxValue(record)}}) : box->put(id, boxValue(record));
   async::detach(_refreshIfFailed(std::move(write), box, std::move(record)));
 }
@@ -87,6 +88,8 @@ async::Future<void> MyHomePageState::_refreshIfFailed(async::Future<void> write,
     co_await write;
   } catch (...) {
     if (!disposed_) {
+      // The box has taken the change back.
+      _forgetCounts(*box);
       try {
         // What the box returns now is the record the write replaced (or a newer one).
         if (currentSentence == record) {
@@ -120,10 +123,12 @@ async::Future<void> MyHomePageState::initDatabase() {
     co_await _storeFailed(failure);
     co_return;
   }
-  std::int64_t stored = store_.box("optionBox")->get("grade", 0).asInt();
-  if (stored < 0) stored = 0;
+  // A damaged or hand-edited option box may name a grade whose box is never opened: the list
+  // would stay loading for ever, so such a grade counts as grade 0, as a missing one does.
+  const tessel::Value stored = store_.box("optionBox")->get("grade", 0);
+  const bool names = stored.kind() == tessel::Value::Kind::Int && stored.asInt() >= 0 && stored.asInt() < kGradeCount;
   restoreSpeed();
-  setGrade(static_cast<int>(stored));
+  setGrade(names ? static_cast<int>(stored.asInt()) : 0);
 }
 
 async::Future<void> MyHomePageState::databaseInit() {
@@ -160,15 +165,21 @@ void MyHomePageState::_tell(std::string& shown, std::string message) {
   rebuild();
 }
 
+std::string gradeBoxName(int g) { return g == 0 ? "listBox" : "listBox" + std::to_string(g); }
+
 void MyHomePageState::setGrade(int g) {
   if (g == grade) return;
-  const std::string suffix = g == 0 ? "" : std::to_string(g);
-  boxName = "listBox" + suffix;
-  assetFolder = "pub" + suffix;
+  boxName = gradeBoxName(g);
+  assetFolder = g == 0 ? "pub" : "pub" + std::to_string(g);
   grade = g;
   async::detach(store_.box("optionBox")->put("grade", g));
   selectedIndex = -1;
   async::detach(loadAssets());
+}
+
+bool MyHomePageState::boxesOpen() const {
+  // boxName names a box only once start-up has opened every box and restored the grade.
+  return store_.isBoxOpen("optionBox") && store_.isBoxOpen(boxName);
 }
 
 void MyHomePageState::dispose() {

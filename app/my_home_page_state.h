@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,16 @@ inline std::shared_ptr<SentenceModel> withLevel(const SentenceModel& record, std
   copy->setLevel(level);
   return copy;
 }
+
+// Grades 0 and 1 ship, and only their boxes are opened.
+inline constexpr int kGradeCount = 2;
+
+// How far the learner has come in a grade: `remembered` of the `total` sentences its lists hold.
+struct GradeProgress {
+  int remembered = 0;
+  int total = 0;
+  friend bool operator==(const GradeProgress&, const GradeProgress&) = default;
+};
 
 struct DrillPlatform {
   tessel::TesselImpl& store;
@@ -112,10 +124,11 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // --- start-up and grade (my_home_page_state.cpp) --------------------------------------------
   // Starts the store's preparation without waiting and subscribes playEnd to the player.
   void initState();
-  // databaseInit, then restores the stored speed and grade (0 when none or negative). When the
-  // boxes cannot be opened it says why instead (storeFailure, and standard error) and goes no
-  // further: another Lirra holding them is told apart by its lock, and its window is brought to
-  // the front where the platform allows, this one then closing.
+  // databaseInit, then restores the stored speed and grade (grade 0 when none, or when the value
+  // stored names no grade: not an int, negative, or beyond the grades that ship). When the boxes
+  // cannot be opened it says why instead (storeFailure, and standard error) and goes no further:
+  // another Lirra holding them is told apart by its lock, and its window is brought to the front
+  // where the platform allows, this one then closing.
   async::Future<void> initDatabase();
   // Roots the store in the documents directory, registers the sentence adapter and opens
   // "optionBox", "listBox" and "listBox1", each step after the one before.
@@ -124,6 +137,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // The same grade again changes nothing; another stores it, clears the selection and starts
   // its import. Raises at once when "optionBox" is not open.
   void setGrade(int g);
+  // Whether start-up has opened the boxes: false until it has, and for good when it could not.
+  bool boxesOpen() const;
   // Stops, releases and disposes the player without waiting.
   void dispose();
 
@@ -147,6 +162,11 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   void swipeSentence(const std::shared_ptr<SentenceModel>& record);
   // "Random play": a drill, with the screen held in landscape while it runs.
   void randomPlay();
+  // Grade g's sentences as its box holds them, counted as the lists count them; none while that
+  // box is not open, holds something other than sentence records, or holds no sentence yet. The
+  // box is scanned only when it was written since it was last counted, and the lists' loads
+  // count it on their way: a change followed by the list's rebuild scans it once, as before.
+  std::optional<GradeProgress> progressOf(int g);
 
   // --- playback (playback.cpp) ----------------------------------------------------------------
   // Starts a drill of 100 sentences, unless the grade is empty.
@@ -200,8 +220,18 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   std::string exchangeText() const;
 
  private:
+  // The ordered sentence list of a box and how many of it are remembered.
+  struct Ordered {
+    SentenceList rows;
+    int remembered = 0;
+  };
+
   explicit MyHomePageState(DrillPlatform platform);
   void rebuild();
+  // The ordered list of `box`, whose counts it keeps for progressOf.
+  Ordered _ordered(const tessel::Box& box);
+  // `box` was written: its counts are recounted when next asked for.
+  void _forgetCounts(const tessel::Box& box) { counts_.erase(box.name()); }
   // Puts `record` (a changed copy) into `box` under its id, not waited for. The box holds the
   // copy at once; when the write fails the box takes it back, and the screen is refreshed so that
   // it shows what is stored. The failure itself goes where detached failures go.
@@ -225,7 +255,13 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // Counts the calls of playMedia: the latest one plays.
   std::uint64_t plays_ = 0;
   bool disposed_ = false;
+  // The counts of each sentence box (by its lower-case name) not written since they were made;
+  // none for a box that holds something other than sentence records.
+  std::map<std::string, std::optional<GradeProgress>> counts_;
 };
+
+// The sentence box of grade g: "listBox" for grade 0, "listBox" and g for any other.
+std::string gradeBoxName(int g);
 
 // Every orientation, in the order the drill restores them.
 std::vector<sdk::Orientation> allOrientations();

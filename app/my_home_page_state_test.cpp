@@ -30,8 +30,8 @@ class StartUpTest : public DrillTest {
   std::string lastFile() const { return "assets/" + state->assetFolder + "/" + std::to_string(countOf(state->assetFolder)) + ".txt"; }
   static int countOf(const std::string& folder) { return folder == "pub" ? 3 : 4; }
 
-  // The grade stored by a run before this one.
-  void storeGrade(std::int64_t g) {
+  // The grade stored by a run before this one (or by hand).
+  void storeGrade(const tessel::Value& g) {
     makeState();
     async::runUntil(loop, state->databaseInit());
     box("optionBox")->put("grade", g);
@@ -83,36 +83,25 @@ TEST_F(StartUpTest, AFirstStartImportsGrade0AndStoresIt) {
   EXPECT_EQ(state->_fetch().get().size(), 3u);
 }
 
-TEST_F(StartUpTest, TheStoredGradeIsRestoredAndANegativeOneCountsAs0) {
-  const std::vector<std::pair<std::int64_t, int>> cases = {{1, 1}, {-3, 0}, {0, 0}};
+// A value that names no grade (negative, beyond the grades that ship, not an int) counts as
+// grade 0, which is stored in its place; a grade of 2 would name a box that is never opened, and
+// the list would stay loading for ever.
+TEST_F(StartUpTest, TheStoredGradeIsRestoredAndOneThatNamesNoGradeCountsAs0) {
+  const std::vector<std::pair<tessel::Value, int>> cases = {
+      {1, 1}, {0, 0}, {-3, 0}, {2, 0}, {7, 0}, {"1", 0}, {1.0, 0}};
   for (const auto& [stored, expected] : cases) {
-    SCOPED_TRACE(stored);
+    SCOPED_TRACE(stored.toString());
     storeGrade(stored);
     start();
     EXPECT_EQ(state->grade, expected);
     EXPECT_EQ(box("optionBox")->get("grade").asInt(), expected);
     EXPECT_EQ(state->boxName, expected == 0 ? "listBox" : "listBox1");
     EXPECT_EQ(box(state->boxName)->length(), expected == 0 ? 3u : 4u);
+    EXPECT_EQ(state->_fetch().get().size(), expected == 0 ? 3u : 4u);
     state->dispose();
     restartStore();
     assets.requests.clear();
   }
-}
-
-TEST_F(StartUpTest, AStoredGradeWithoutABoxLeavesTheListLoading) {
-  storeGrade(2);
-  makeState();
-  state->initState();
-  ASSERT_TRUE(runUntil([&] { return state->grade == 2; }));
-  settle();
-  EXPECT_EQ(state->boxName, "listBox2");
-  EXPECT_EQ(state->assetFolder, "pub2");
-  EXPECT_TRUE(state->_fetch().hasError());
-  EXPECT_EQ(state->importProgress, 0);
-  // Grade 0 from the drawer brings the list.
-  state->setGrade(0);
-  settle();
-  EXPECT_EQ(state->_fetch().get().size(), 3u);
 }
 
 // The boxes cannot be opened: the reason stands where the loading text would, in plain words and

@@ -15,11 +15,12 @@ using testing::byType;
 using testing::Harness;
 using testing::matchesGolden;
 
-Widget page(std::vector<AppBarAction> actions, Widget body) {
+Widget page(std::vector<AppBarAction> actions, Widget body, std::string titleNote = {}) {
   return MaterialApp{.title = "lirra",
                      .home = Scaffold{.appBar = AppBar{.leading = IconButton{.icon = icons::account_circle_rounded,
                                                                              .color = colors::white},
                                                        .title = "lirra 0",
+                                                       .titleNote = std::move(titleNote),
                                                        .actions = std::move(actions)},
                                       .body = std::move(body),
                                       .floatingActionButton = FloatingActionButton{.icon = icons::play_arrow,
@@ -54,6 +55,20 @@ TEST(GoldenTest, AppBarActionsStandInlineWhenWideAndInAMenuWhenNarrow) {
   EXPECT_FALSE(narrow.exists(byText("Synchronize")));
   EXPECT_TRUE(narrow.exists(byIcon(icons::menu)));
   EXPECT_TRUE(matchesGolden(narrow.render(), "app_bar_narrow"));
+}
+
+// On a bar too narrow for both, the note is cut and the title keeps its width.
+TEST(GoldenTest, AppBarTitleNoteStandsBesideTheTitleAndGivesWayFirst) {
+  std::vector<AppBarAction> actions{{.label = "Synchronize"}};
+  Harness wide(page(actions, Container{}, "12 of 345 remembered"), {1000, 140});
+  const Rect title = wide.rectOf(byText("lirra 0"));
+  EXPECT_GT(wide.rectOf(byText("12 of 345 remembered")).x, title.right());
+  EXPECT_TRUE(matchesGolden(wide.render(), "app_bar_title_note"));
+
+  Harness narrow(page(actions, Container{}, "12 of 345 remembered"), {220, 140});
+  EXPECT_EQ(narrow.rectOf(byText("lirra 0")).width, title.width);
+  EXPECT_LE(narrow.rectOf(byText("12 of 345 remembered")).right(), narrow.rectOf(byIcon(icons::menu)).x);
+  EXPECT_TRUE(matchesGolden(narrow.render(), "app_bar_title_note_narrow"));
 }
 
 TEST(GoldenTest, ListOfCardsWithThreeLineRows) {

@@ -1,5 +1,6 @@
 #include "ui/scaffold.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "ui/animated_value.h"
@@ -83,9 +84,17 @@ Widget AppBar::build(BuildContext& context) const {
   } else {
     cells.push_back(SizedBox{.width = 12});
   }
-  cells.push_back(Expanded{.child = Text{.text = title,
-                                         .style = {.size = 20, .weight = 500, .color = theme.onPrimary},
-                                         .maxLines = 1}});
+  const TextStyle titleStyle{.size = 20, .weight = 500, .color = theme.onPrimary};
+  Widget titleText = Text{.text = title, .style = titleStyle, .maxLines = 1};
+  if (titleNote.empty()) {
+    cells.push_back(Expanded{.child = std::move(titleText)});
+  } else {
+    // The note gives way first on a narrow bar: the title keeps its width.
+    TextStyle faint = titleStyle;
+    faint.color = theme.onPrimary.withAlpha(static_cast<std::uint8_t>(theme.onPrimary.alpha() * 7 / 10));
+    cells.push_back(Expanded{.child = Row{.children = {std::move(titleText), SizedBox{.width = 16},
+                                                        Expanded{.child = Text{.text = titleNote, .style = faint, .maxLines = 1}}}}});
+  }
   if (actions.empty() && trailing) cells.push_back(trailing);
   if (!actions.empty()) {
     if (window.width >= kInlineWidth) {
