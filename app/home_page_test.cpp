@@ -606,6 +606,10 @@ TEST_F(HomePageTest, TheDrillDisplayShowsAndTakesTheSpeed) {
   EXPECT_EQ(controller->speedTenths, 10);
   EXPECT_FALSE(harness->exists(byText("1.0\u00D7")));
   EXPECT_TRUE(harness->exists(byText(counter)));
+  // The speeds' writes land before the fixture takes the store down.
+  const auto options = store->box("optionBox");
+  const async::Future<void> written = options->put(kSpeedKey, options->get(kSpeedKey));
+  ASSERT_TRUE(waitUntil([&] { return written.isReady(); }));
 }
 
 // A mark whose write fails: once the box has taken it back, the display shows the stored level.
