@@ -35,6 +35,7 @@ class PluginClipPlayer final : public ClipPlayer {
     return noSoundAsTheDrills(player_.setSourceAsset(path));
   }
   async::Future<void> resume() override { return noSoundAsTheDrills(player_.resume()); }
+  async::Future<void> setSpeed(double speed) override { return player_.setSpeed(speed); }
   void onComplete(std::function<void()> listener) override { player_.onPlayerComplete(std::move(listener)); }
   async::Future<void> dispose() override { return player_.dispose(); }
 

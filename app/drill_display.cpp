@@ -5,6 +5,7 @@
 #include "app/dropped_failure.h"
 #include "app/key_table.h"
 #include "app/list_screen.h"
+#include "app/playback_speed.h"
 #include "ui/ui.h"
 
 namespace lirra {
@@ -39,6 +40,9 @@ ui::Widget DrillDisplay::build(ui::BuildContext& context) const {
   auto mark = [controller = controller] { dropping("Mark", [&] { controller->markCurrent(); }); };
   auto stop = [controller = controller] { dropping("Stop", [&] { controller->stopDrill(); }); };
   auto repeat = [controller = controller] { dropping("Repeat", [&] { controller->repeatClip(); }); };
+  auto slower = [controller = controller] { dropping("Slower", [&] { controller->slower(); }); };
+  auto faster = [controller = controller] { dropping("Faster", [&] { controller->faster(); }); };
+  auto normalSpeed = [controller = controller] { dropping("Normal speed", [&] { controller->normalSpeed(); }); };
   const ui::Widget texts =
       ui::Center{.child = ui::Column{.children = {ui::ColorSweepText{.text = c.firstText,
                                                                      .style = {.size = size, .weight = 700},
@@ -52,6 +56,12 @@ ui::Widget DrillDisplay::build(ui::BuildContext& context) const {
                                                                      .align = ui::TextAlign::Center,
                                                                      .key = "second"}},
                                      .mainAxisAlignment = ui::MainAxisAlignment::Center}};
+  // At 1.0 the counter stands alone; another speed stands to its left.
+  ui::Widget counter = ui::Text{.text = std::to_string(c.remainingRounds) + "," + std::to_string(sentence.id()), .style = label};
+  if (c.speedTenths != kNormalSpeed) {
+    counter = ui::Row{.children = {ui::Text{.text = speedLabel(c.speedTenths), .style = label}, ui::SizedBox{.width = 12}, counter},
+                      .mainAxisSize = ui::MainAxisSize::Min};
+  }
   const ui::Widget buttons = ui::Row{
       .children = {ui::Padding{.padding = ui::EdgeInsets::all(kButtonMargin),
                                .child = ui::FloatingActionButton{.icon = sentence.level() == 0 ? ui::icons::favorite : ui::icons::undo,
@@ -65,16 +75,14 @@ ui::Widget DrillDisplay::build(ui::BuildContext& context) const {
                                                                  .shortcut = keyLabelOf(Command::Stop)}}},
       .mainAxisSize = ui::MainAxisSize::Min};
   return ui::Shortcuts{
-      .bindings = {bind(Command::Mark, mark), bind(Command::Stop, stop), bind(Command::RepeatClip, repeat)},
+      .bindings = {bind(Command::Mark, mark), bind(Command::Stop, stop), bind(Command::RepeatClip, repeat),
+                   bind(Command::Slower, slower), bind(Command::Faster, faster), bind(Command::NormalSpeed, normalSpeed)},
       .autofocus = true,
       .child = ui::Container{
           .color = ui::colors::black,
           .child = ui::Stack{
               .children = {texts,
-                           ui::Positioned{.top = 8,
-                                          .right = 12,
-                                          .child = ui::Text{.text = std::to_string(c.remainingRounds) + "," + std::to_string(sentence.id()),
-                                                            .style = label}},
+                           ui::Positioned{.top = 8, .right = 12, .child = counter},
                            ui::Positioned{.left = 12, .bottom = 8, .child = ui::Text{.text = kVersionLabel, .style = label}},
                            ui::Positioned{.right = 0, .bottom = 0, .child = buttons}},
               .expand = true}}};

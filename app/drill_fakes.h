@@ -72,7 +72,10 @@ class FakePlayer final : public ClipPlayer {
 
   std::vector<std::string> calls;
   std::vector<std::string> played;  // the source of every resume
+  std::vector<double> playedSpeeds;  // the speed each of them was set at
   std::optional<std::string> source;
+  double speed = 1;                  // of the sources set from now on
+  double sourceSpeed = 1;
   bool playing = false;
   bool holding = false;
   // While set there is no sound: sources and resumes fail with SoundUnavailable and this reason.
@@ -91,7 +94,11 @@ class FakePlayer final : public ClipPlayer {
       if (noSound) throw SoundUnavailable(*noSound);
       if (!assets_.has("assets/" + path)) throw std::runtime_error("no asset " + path);
       source = path;
+      sourceSpeed = speed;
     });
+  }
+  async::Future<void> setSpeed(double value) override {
+    return record("speed " + std::to_string(value).substr(0, 3), [this, value] { speed = value; });
   }
   async::Future<void> resume() override {
     return record("resume", [this] {
@@ -99,6 +106,7 @@ class FakePlayer final : public ClipPlayer {
       if (source) {
         playing = true;
         played.push_back(*source);
+        playedSpeeds.push_back(sourceSpeed);
       }
     });
   }

@@ -38,6 +38,9 @@ class ClipPlayer {
   virtual async::Future<void> setSourceAsset(std::string path) = 0;
   // Starts (or continues) playing the source; fails with SoundUnavailable as above.
   virtual async::Future<void> resume() = 0;
+  // The speed of the sources set from now on, with their pitch kept (0.5 to 1.5; at 1 they play
+  // as recorded).
+  virtual async::Future<void> setSpeed(double speed) = 0;
   // `listener` runs on the UI thread once each time a clip plays to its end, never for a clip
   // that was stopped or released. One listener; it lives as long as the player.
   virtual void onComplete(std::function<void()> listener) = 0;

@@ -15,6 +15,7 @@
 #include "app/drill_display.h"
 #include "app/drill_test_fixture.h"
 #include "app/list_screen.h"
+#include "app/playback_speed.h"
 #include "app/tessel_sentence.g.h"
 #include "async/detach.h"
 #include "async/event_loop.h"
@@ -499,15 +500,19 @@ TEST_F(HomePageTest, TheExchangeDialogTakesTheKeyboard) {
   harness->key(ui::KeyCode::Escape);
   EXPECT_FALSE(harness->exists(byText("Synchronize Learning Records")));
 
-  // In the field, letters are text and the editing keys edit; Enter imports.
+  // In the field, letters and brackets are text and the editing keys edit; Enter imports.
   harness->key(ui::KeyCode::S, ui::kControl);
   harness->tap(ui::testing::byType<ui::TextField>());
   harness->key(ui::KeyCode::A, ui::kControl);
   harness->key(ui::KeyCode::R);
   harness->type("r");
-  EXPECT_EQ(controller->syncController->text(), "r");
+  harness->key(ui::KeyCode::BracketLeft);
+  harness->type("[");
+  EXPECT_EQ(controller->syncController->text(), "r[");
   EXPECT_EQ(controller->remainingRounds, 0);
   harness->key(ui::KeyCode::Backspace);
+  harness->key(ui::KeyCode::Backspace);
+  EXPECT_EQ(controller->speedTenths, 10) << "the speed keys are the field's while it has the focus";
   harness->type("sMA=");
   harness->key(ui::KeyCode::Enter);
   harness->settle();
@@ -519,6 +524,97 @@ TEST_F(HomePageTest, TheExchangeDialogTakesTheKeyboard) {
   // Back on the list, the keys are the list's again.
   harness->key(ui::KeyCode::Down);
   EXPECT_EQ(controller->selectedIndex, 0);
+}
+
+// The speed from the keys and from the bar's menu: the button shows each step, which reaches the
+// player and the option box; the range holds at both ends.
+TEST_F(HomePageTest, TheKeysAndTheMenuStepTheSpeedWithinItsRange) {
+  assets.addGrade("pub", 3);
+  start();
+  EXPECT_EQ(harness->find(byTooltip("Playback speed")).widget().as<ui::Tooltip>().shortcut,
+            "[ slower, ] faster, Backspace 1.0\u00D7");
+  EXPECT_TRUE(harness->exists(byText("1.0\u00D7")));
+  const auto press = [&](ui::KeyCode key, int times = 1) {
+    return [this, key, times] {
+      for (int i = 0; i < times; ++i) harness->key(key);
+    };
+  };
+  const auto choose = [&](const char* label) {
+    return [this, label] {
+      harness->tap(byTooltip("Playback speed"));
+      harness->settle();
+      // Every step, the current one ticked.
+      for (int tenths = kSlowestSpeed; tenths <= kFastestSpeed; ++tenths) {
+        EXPECT_TRUE(harness->exists(byText(speedLabel(tenths)))) << tenths;
+      }
+      EXPECT_EQ(harness->findAll(byIcon(ui::icons::check)).size(), 1u);
+      harness->tap(byText(label));
+    };
+  };
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    int tenths;
+  } steps[] = {
+      {"[", press(ui::KeyCode::BracketLeft), 9},
+      {"[ four times more", press(ui::KeyCode::BracketLeft, 4), 5},
+      {"[ at the slowest", press(ui::KeyCode::BracketLeft), 5},
+      {"]", press(ui::KeyCode::BracketRight), 6},
+      {"Backspace", press(ui::KeyCode::Backspace), 10},
+      {"1.5x from the menu", choose("1.5\u00D7"), 15},
+      {"] at the fastest", press(ui::KeyCode::BracketRight), 15},
+      {"0.7x from the menu", choose("0.7\u00D7"), 7},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    step.act();
+    harness->settle();
+    EXPECT_EQ(controller->speedTenths, step.tenths);
+    EXPECT_TRUE(harness->exists(byText(speedLabel(step.tenths))));
+    EXPECT_EQ(player->speed, step.tenths / 10.0);
+    EXPECT_EQ(storedSpeed(store->box("optionBox")->get(kSpeedKey)), step.tenths);
+  }
+  EXPECT_FALSE(harness->exists(byIcon(ui::icons::check))) << "the menu closed";
+}
+
+// The speed stands in the bar at every width: before Synchronize, and on a narrow window, where
+// Synchronize goes into the menu, before the menu's button.
+TEST_F(HomePageTest, TheSpeedStandsInTheBarAtEveryWidth) {
+  assets.addGrade("pub", 3);
+  start({800, 600});
+  const auto speed = byText("1.0\u00D7");
+  EXPECT_LT(harness->rectOf(speed).right(), harness->rectOf(byText("Synchronize")).x);
+  harness->resize({799, 600});
+  harness->settle();
+  ASSERT_TRUE(harness->exists(speed));
+  EXPECT_LT(harness->rectOf(speed).right(), harness->rectOf(byIcon(ui::icons::menu)).x);
+  EXPECT_GT(harness->rectOf(speed).x, harness->rectOf(byText("lirra 0")).right());
+}
+
+TEST_F(HomePageTest, TheDrillDisplayShowsAndTakesTheSpeed) {
+  std::int64_t id = -1;
+  ASSERT_NO_FATAL_FAILURE(startDrill(&id));
+  const std::string counter = "100," + std::to_string(id);
+  EXPECT_FALSE(harness->exists(byText("1.0\u00D7"))) << "nothing beside the counter at 1.0";
+  harness->key(ui::KeyCode::BracketLeft);
+  harness->key(ui::KeyCode::BracketLeft);
+  harness->settle();
+  EXPECT_EQ(controller->speedTenths, 8);
+  const ui::Rect speed = harness->rectOf(byText("0.8\u00D7"));
+  EXPECT_LT(speed.right(), harness->rectOf(byText(counter)).x);
+  EXPECT_NEAR(speed.y, harness->rectOf(byText(counter)).y, 1);
+  harness->key(ui::KeyCode::BracketRight);
+  harness->settle();
+  EXPECT_TRUE(harness->exists(byText("0.9\u00D7")));
+  harness->key(ui::KeyCode::Backspace);
+  harness->settle();
+  EXPECT_EQ(controller->speedTenths, 10);
+  EXPECT_FALSE(harness->exists(byText("1.0\u00D7")));
+  EXPECT_TRUE(harness->exists(byText(counter)));
+  // The speeds' writes land before the fixture takes the store down.
+  const auto options = store->box("optionBox");
+  const async::Future<void> written = options->put(kSpeedKey, options->get(kSpeedKey));
+  ASSERT_TRUE(waitUntil([&] { return written.isReady(); }));
 }
 
 // A mark whose write fails: once the box has taken it back, the display shows the stored level.

@@ -14,6 +14,7 @@ struct Screen {
   const char* heading;
 };
 constexpr Screen kList{"On the sentence list:"};
+constexpr Screen kListAndDrill{"On the sentence list and the drill display:"};
 constexpr Screen kDrill{"On the drill display:"};
 constexpr Screen kDialog{"In the dialog \"Synchronize Learning Records\":"};
 
@@ -35,6 +36,9 @@ const std::vector<Entry>& table() {
       {Command::Grade0, &kList, {{KeyCode::Digit1, ui::kControl}}, "Grade 0"},
       {Command::Grade1, &kList, {{KeyCode::Digit2, ui::kControl}}, "Grade 1"},
       {Command::Synchronize, &kList, {{KeyCode::S, ui::kControl}}, "Synchronize: the marks as a text for the clipboard"},
+      {Command::Slower, &kListAndDrill, {{KeyCode::BracketLeft}}, "play the next clips 0.1x slower, down to 0.5x"},
+      {Command::Faster, &kListAndDrill, {{KeyCode::BracketRight}}, "play the next clips 0.1x faster, up to 1.5x"},
+      {Command::NormalSpeed, &kListAndDrill, {{KeyCode::Backspace}}, "play the next clips at 1.0x again"},
       {Command::Mark, &kDrill, {{KeyCode::M}}, "mark the sentence remembered, or take the mark back"},
       {Command::Stop, &kDrill, {{KeyCode::Escape}, {KeyCode::S}}, "stop the drill"},
       {Command::RepeatClip, &kDrill, {{KeyCode::Space}}, "play the current clip again"},

@@ -21,6 +21,10 @@ enum class Command : std::uint8_t {
   Grade0,
   Grade1,
   Synchronize,
+  // The list and the drill display.
+  Slower,
+  Faster,
+  NormalSpeed,
   // The drill display.
   Mark,
   Stop,

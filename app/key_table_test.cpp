@@ -14,17 +14,31 @@ struct ScreenKeys {
   std::vector<Command> commands;
 };
 
+const std::vector<Command> kList = {Command::MoveHighlight, Command::PlayHighlighted, Command::MarkHighlighted,
+                                    Command::RandomPlay,    Command::Grade0,          Command::Grade1,
+                                    Command::Synchronize};
+const std::vector<Command> kSpeed = {Command::Slower, Command::Faster, Command::NormalSpeed};
+const std::vector<Command> kDrill = {Command::Mark, Command::Stop, Command::RepeatClip};
+
 const std::vector<ScreenKeys> kScreens = {
-    {"On the sentence list:",
-     {Command::MoveHighlight, Command::PlayHighlighted, Command::MarkHighlighted, Command::RandomPlay, Command::Grade0, Command::Grade1,
-      Command::Synchronize}},
-    {"On the drill display:", {Command::Mark, Command::Stop, Command::RepeatClip}},
+    {"On the sentence list:", kList},
+    {"On the sentence list and the drill display:", kSpeed},
+    {"On the drill display:", kDrill},
     {"In the dialog \"Synchronize Learning Records\":", {Command::Cancel, Command::Import}},
 };
 
-// Two commands of one screen on the same key would leave one of them out of reach.
+std::vector<Command> joined(std::vector<Command> a, const std::vector<Command>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Two commands of one screen on the same key would leave one of them out of reach; the speed
+// keys are the list's and the drill display's too.
 TEST(KeyTable, EachScreenBindsEveryKeyOnce) {
-  for (const ScreenKeys& screen : kScreens) {
+  const std::vector<ScreenKeys> taking = {{"the list", joined(kList, kSpeed)},
+                                          {"the drill display", joined(kDrill, kSpeed)},
+                                          kScreens.back()};
+  for (const ScreenKeys& screen : taking) {
     SCOPED_TRACE(screen.heading);
     std::vector<ui::KeyCombination> taken;
     for (Command command : screen.commands) {

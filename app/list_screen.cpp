@@ -9,7 +9,9 @@
 
 #include "app/dropped_failure.h"
 #include "app/key_table.h"
+#include "app/playback_speed.h"
 #include "async/detach.h"
+#include "ui/runtime.h"
 #include "ui/ui.h"
 
 namespace lirra {
@@ -67,7 +69,10 @@ class ListScreenView final : public ui::State<ListScreen> {
                      bind(Command::RandomPlay, [this] { randomPlay(); }),
                      bind(Command::Grade0, [this] { setGrade(0); }),
                      bind(Command::Grade1, [this] { setGrade(1); }),
-                     bind(Command::Synchronize, [this] { synchronize(); })},
+                     bind(Command::Synchronize, [this] { synchronize(); }),
+                     bind(Command::Slower, [this] { setSpeed("Slower", &MyHomePageState::slower); }),
+                     bind(Command::Faster, [this] { setSpeed("Faster", &MyHomePageState::faster); }),
+                     bind(Command::NormalSpeed, [this] { setSpeed("Normal speed", &MyHomePageState::normalSpeed); })},
         .autofocus = true,
         .child = ui::Scaffold{
             .appBar = ui::AppBar{.leading = ui::Builder{[](ui::BuildContext& inner) -> ui::Widget {
@@ -79,7 +84,8 @@ class ListScreenView final : public ui::State<ListScreen> {
                                  .titleNote = progress ? progressText(*progress) : std::string(),
                                  .actions = {{.label = "Synchronize",
                                               .onSelected = [this] { synchronize(); },
-                                              .shortcut = keyLabelOf(Command::Synchronize)}}},
+                                              .shortcut = keyLabelOf(Command::Synchronize)}},
+                                 .trailing = speedButton(c.speedTenths)},
             .body = withSoundFailure(ui::FutureView<Loaded>{.future = numbered(load, std::move(rows)),
                                                             .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
                                                               return body(s);
@@ -105,6 +111,38 @@ class ListScreenView final : public ui::State<ListScreen> {
   void setGrade(int g) {
     if (!boxesOpen()) return;
     dropping("Grade " + std::to_string(g), [&] { widget().controller->setGrade(g); });
+  }
+
+  void setSpeed(const char* action, void (MyHomePageState::*change)()) {
+    dropping(action, [&] { (*widget().controller.*change)(); });
+  }
+
+  // The speed as the bar shows it, a button that opens the menu of speeds below itself.
+  ui::Widget speedButton(int tenths) {
+    return ui::Builder{[this, tenths](ui::BuildContext& button) -> ui::Widget {
+      return ui::TextButton{.label = speedLabel(tenths),
+                            .onPressed = [this, &button, tenths] { openSpeedMenu(button, tenths); },
+                            .color = ui::themeOf(button).onPrimary,
+                            .tooltip = "Playback speed",
+                            .shortcut = keyLabelOf(Command::Slower) + " slower, " + keyLabelOf(Command::Faster) + " faster, " +
+                                        keyLabelOf(Command::NormalSpeed) + " " + speedLabel(kNormalSpeed)};
+    }};
+  }
+
+  void openSpeedMenu(ui::BuildContext& button, int current) {
+    std::vector<ui::MenuEntry> entries;
+    for (int tenths = kSlowestSpeed; tenths <= kFastestSpeed; ++tenths) {
+      entries.push_back({.label = speedLabel(tenths),
+                         .icon = tenths == current ? ui::icons::check : ui::IconData{},
+                         .shortcut = tenths == kNormalSpeed ? keyLabelOf(Command::NormalSpeed) : ""});
+    }
+    const ui::Rect at = button.node().globalRect();
+    // The menu outlives this screen when a drill replaces it meanwhile; the controller does not.
+    ui::showMenu(button, {at.x, at.bottom()}, std::move(entries))
+        .subscribe(button.runtime().loop().ref(), [controller = widget().controller](const async::Future<int>& chosen) {
+          if (chosen.hasError() || chosen.get() < 0) return;
+          dropping("Playback speed", [&] { controller->setSpeed(kSlowestSpeed + chosen.get()); });
+        });
   }
 
   void synchronize() {

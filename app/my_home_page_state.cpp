@@ -127,6 +127,7 @@ async::Future<void> MyHomePageState::initDatabase() {
   // would stay loading for ever, so such a grade counts as grade 0, as a missing one does.
   const tessel::Value stored = store_.box("optionBox")->get("grade", 0);
   const bool names = stored.kind() == tessel::Value::Kind::Int && stored.asInt() >= 0 && stored.asInt() < kGradeCount;
+  restoreSpeed();
   setGrade(names ? static_cast<int>(stored.asInt()) : 0);
 }
 

@@ -108,6 +108,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   int lastRandomIndex = 0;
   // Number of the asset file imported last.
   int importProgress = 0;
+  // The clips' playback speed in tenths (playback_speed.h): 10 plays them as recorded.
+  int speedTenths = 10;
   // -1 until the first setGrade.
   int grade = -1;
   std::string boxName;
@@ -122,11 +124,11 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // --- start-up and grade (my_home_page_state.cpp) --------------------------------------------
   // Starts the store's preparation without waiting and subscribes playEnd to the player.
   void initState();
-  // databaseInit, then restores the stored grade (0 when none, or when the value stored names no
-  // grade: not an int, negative, or beyond the grades that ship). When the boxes cannot be
-  // opened it says why instead (storeFailure, and standard error) and goes no further: another
-  // Lirra holding them is told apart by its lock, and its window is brought to the front where
-  // the platform allows, this one then closing.
+  // databaseInit, then restores the stored speed and grade (grade 0 when none, or when the value
+  // stored names no grade: not an int, negative, or beyond the grades that ship). When the boxes
+  // cannot be opened it says why instead (storeFailure, and standard error) and goes no further:
+  // another Lirra holding them is told apart by its lock, and its window is brought to the front
+  // where the platform allows, this one then closing.
   async::Future<void> initDatabase();
   // Roots the store in the documents directory, registers the sentence adapter and opens
   // "optionBox", "listBox" and "listBox1", each step after the one before.
@@ -187,6 +189,18 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   void stopDrill();
   // Plays the clip of the current step again.
   void repeatClip();
+
+  // --- playback speed (playback_speed.cpp) ---------------------------------------------------
+  // Takes effect from the next clip and is stored in "optionBox"; a speed outside 5 to 15 tenths,
+  // or the current one, changes nothing.
+  void setSpeed(int tenths);
+  // A tenth slower or faster, as far as the range goes; back to 1.0.
+  void slower();
+  void faster();
+  void normalSpeed();
+  // The stored speed, given to the player when it is not 1.0. Raises at once when "optionBox" is
+  // not open.
+  void restoreSpeed();
 
   // --- exchange (exchange.cpp) ----------------------------------------------------------------
   // Packs the current grade's marks into syncController and opens the dialog.

@@ -19,6 +19,8 @@ ui::KeyCode keyOf(std::uint32_t key) {
   if (key >= '0' && key <= '9') return static_cast<ui::KeyCode>(key);
   switch (key) {
     case ' ': return ui::KeyCode::Space;
+    case '[': return ui::KeyCode::BracketLeft;
+    case ']': return ui::KeyCode::BracketRight;
     case PLUME_KEY_BACKSPACE: return ui::KeyCode::Backspace;
     case PLUME_KEY_DELETE: return ui::KeyCode::Delete;
     case PLUME_KEY_ENTER: return ui::KeyCode::Enter;

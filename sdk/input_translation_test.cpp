@@ -21,6 +21,7 @@ TEST(InputTranslationTest, KeysBecomeToolkitKeysWithModifiers) {
       {'a', ui::KeyCode::A},           {'z', ui::KeyCode::Z},          {'7', ui::KeyCode::Digit7},
       {' ', ui::KeyCode::Space},       {PLUME_KEY_BACKSPACE, ui::KeyCode::Backspace},
       {PLUME_KEY_LEFT, ui::KeyCode::Left}, {PLUME_KEY_MENU, ui::KeyCode::Menu}, {PLUME_KEY_ENTER, ui::KeyCode::Enter},
+      {'[', ui::KeyCode::BracketLeft}, {']', ui::KeyCode::BracketRight},
   };
   for (const auto& c : cases) {
     auto e = event(PLUME_INPUT_KEY_DOWN);

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace lirra::testing {
 namespace {
@@ -226,6 +228,20 @@ void XDisplay::drag(unsigned long window, Point from, Point to) {
     pointer({start.x + (end.x - start.x) * i / kSteps, start.y + (end.y - start.y) * i / kSteps});
   }
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+}
+
+void XDisplay::key(unsigned long window, const std::string& keysym) {
+  Display* d = dpy(display_);
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str()));
+  if (code == 0) throw std::runtime_error("the keyboard has no key " + keysym);
+  // No window manager gives the focus on a click here.
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  // The server holds the press back for a few milliseconds: a press that follows the release of
+  // the same key within two is taken for the key's own repeat (SDL reads X events so).
+  constexpr unsigned long kApartMs = 5;
+  XTestFakeKeyEvent(d, code, True, kApartMs);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
   XSync(d, False);
 }
 

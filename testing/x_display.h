@@ -62,6 +62,9 @@ class XDisplay {
   void click(unsigned long window, Point at);
   // Presses at `from`, moves to `to` in small steps, releases: a swipe.
   void drag(unsigned long window, Point from, Point to);
+  // Gives the window the keyboard and presses and releases the key of an X keysym name
+  // ("bracketleft", "End", "Return"); throws std::runtime_error for a key the keyboard lacks.
+  void key(unsigned long window, const std::string& keysym);
   // What a window manager sends when the user closes a window (WM_DELETE_WINDOW).
   void requestClose(unsigned long window);
 

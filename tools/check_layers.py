@@ -93,9 +93,10 @@ BENCH_FILE = re.compile(r"_bench\.cpp$")
 EXTRA_FOR_TESTS = {"testing"}
 EXTRA_FOR_BENCHES = {"plume-raster"}
 
-# Headers of a platform or its windowing and drawing libraries.
+# Headers of a platform, its windowing and drawing libraries, and the audio libraries the
+# native plug-ins play with (SDL_mixer, SoundTouch).
 PLATFORM_HEADER = re.compile(
-    r"^(SDL[^/]*\.h|SDL2/.*|X11/.*|cairo.*|pango/.*|fontconfig/.*|ft2build\.h|freetype/.*|glib.*|"
+    r"^(SDL[^/]*\.h|SDL2/.*|X11/.*|cairo.*|pango/.*|fontconfig/.*|ft2build\.h|freetype/.*|glib.*|soundtouch/.*|"
     r"windows\.h|winsock2?\.h|shlobj\.h|knownfolders\.h|shellapi\.h|d2d1.*|dwrite.*|wincodec\.h|mfapi\.h|"
     r"unistd\.h|fcntl\.h|sys/.*|dlfcn\.h|pthread\.h|poll\.h|spawn\.h|dirent\.h|pwd\.h|signal\.h|termios\.h)$")
 # The embedder API speaks the platform's window types to the hosts (an HWND on Windows).
@@ -189,12 +190,14 @@ def self_check():
                ("app/home_page.cpp", '"', "testing/wait_until.h"),
                ("ui/text.cpp", "<", "SDL.h"),
                ("app/exchange.cpp", "<", "windows.h"),
-               ("store/box/box.cpp", "<", "unistd.h")]
+               ("store/box/box.cpp", "<", "unistd.h"),
+               ("app/playback.cpp", "<", "soundtouch/SoundTouch.h")]
     accepted = [("sdk/abi_host.cpp", '"', "plume/app_abi.h"),
                 ("app/home_page_test.cpp", '"', "testing/wait_until.h"),
                 ("store/io/file_posix.cpp", "<", "unistd.h"),
                 ("app/fuzz/fuzz_sentence_adapter.cpp", '"', "store/fuzz/fuzz_support.h"),
                 ("host/linux/e2e/box_files.cpp", '"', "tools/tessel/json.h"),
+                ("plugins/audio_player/native/time_stretch.cpp", "<", "soundtouch/SoundTouch.h"),
                 ("ui/text.cpp", '"', "gfx/color.h")]
     exists = tree.__contains__
     wrong = [c for c in refused if check_include(c[0], c[1], c[2], exists) is None]

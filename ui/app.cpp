@@ -123,6 +123,8 @@ async::Future<int> showMenu(const BuildContext& context, Point position, std::ve
     const float height = kRow * static_cast<float>(entries.size()) + 16;
     const float left = std::clamp(position.x, 8.0f, std::max(8.0f, window.width - kWidth - 8));
     const float top = std::clamp(position.y, 8.0f, std::max(8.0f, window.height - height - 8));
+    // Labels line up: where any entry has an icon, the others keep its place free.
+    const bool icons = std::any_of(entries.begin(), entries.end(), [](const MenuEntry& e) { return e.icon.codepoint != 0; });
     std::vector<Widget> rows;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const MenuEntry& e = entries[i];
@@ -130,6 +132,8 @@ async::Future<int> showMenu(const BuildContext& context, Point position, std::ve
       if (e.icon.codepoint != 0) {
         cells.push_back(Icon{.icon = e.icon, .size = 20});
         cells.push_back(SizedBox{.width = 16});
+      } else if (icons) {
+        cells.push_back(SizedBox{.width = 20 + 16});
       }
       cells.push_back(Expanded{.child = Text{.text = e.label, .style = {.size = 16}}});
       if (!e.shortcut.empty()) cells.push_back(Text{.text = e.shortcut, .style = {.size = 14, .color = colors::black54}});

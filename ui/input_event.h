@@ -36,9 +36,11 @@ struct PointerEvent {
 
 enum class KeyCode : std::uint16_t {
   Unknown = 0,
-  // Letters and digits carry their upper-case ASCII value.
+  // Letters and digits carry their upper-case ASCII value, punctuation its own.
   A = 'A', B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Digit0 = '0', Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  BracketLeft = '[',
+  BracketRight = ']',
   Backspace = 0x100,
   Delete,
   Enter,

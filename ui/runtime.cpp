@@ -394,8 +394,9 @@ Node* Runtime::keyTarget() {
 
 void Runtime::handleKey(const KeyEvent& e) {
   const auto code = static_cast<std::uint16_t>(e.key);
+  // Every key that carries its character (as its ASCII value) types it, and so does Space.
   const bool typed = (e.modifiers & (kControl | kAlt | kMeta)) == 0 &&
-                     ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || e.key == KeyCode::Space);
+                     ((code > ' ' && code <= '~') || e.key == KeyCode::Space);
   for (Node* n = keyTarget(); n != nullptr; n = n->parent()) {
     FocusTarget* target = n->focusTarget();
     if (target == nullptr) continue;

@@ -95,15 +95,18 @@ Widget AppBar::build(BuildContext& context) const {
     cells.push_back(Expanded{.child = Row{.children = {std::move(titleText), SizedBox{.width = 16},
                                                         Expanded{.child = Text{.text = titleNote, .style = faint, .maxLines = 1}}}}});
   }
+  if (actions.empty() && trailing) cells.push_back(trailing);
   if (!actions.empty()) {
     if (window.width >= kInlineWidth) {
       std::vector<Widget> buttons;
+      if (trailing) buttons.push_back(trailing);
       for (const auto& a : actions) {
         buttons.push_back(TextButton{.label = a.label, .onPressed = a.onSelected, .color = theme.onPrimary, .shortcut = a.shortcut});
       }
       cells.push_back(SizedBox{.width = window.width / 3,
                                .child = Row{.children = std::move(buttons), .mainAxisAlignment = MainAxisAlignment::End}});
     } else {
+      if (trailing) cells.push_back(trailing);
       cells.push_back(Builder{.build = [actions = actions, color = theme.onPrimary](BuildContext& c) -> Widget {
         return IconButton{.icon = icons::menu, .onPressed = [&c, actions] {
                             std::vector<MenuEntry> entries;
@@ -123,8 +126,8 @@ Widget AppBar::build(BuildContext& context) const {
                           .color = color};
       }});
     }
-    cells.push_back(SizedBox{.width = 4});
   }
+  if (trailing || !actions.empty()) cells.push_back(SizedBox{.width = 4});
   return Container{.height = kHeight,
                    .color = theme.primary,
                    .elevation = 4,

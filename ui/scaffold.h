@@ -34,6 +34,9 @@ struct AppBar {
   // A short figure beside the title, in the title's style but fainter; empty for none.
   std::string titleNote;
   std::vector<AppBarAction> actions;
+  // Stands in the bar at every width, just before the actions (in their area) or their menu
+  // button: a control whose face shows a setting, which a menu would hide.
+  Widget trailing;
   Widget build(BuildContext& context) const;
 };
 

@@ -35,7 +35,10 @@ class FocusScopeNode : public ProxyNode {
 
 std::string nameOf(KeyCode key) {
   const auto code = static_cast<std::uint16_t>(key);
-  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return std::string(1, static_cast<char>(code));
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || key == KeyCode::BracketLeft ||
+      key == KeyCode::BracketRight) {
+    return std::string(1, static_cast<char>(code));
+  }
   switch (key) {
     case KeyCode::Backspace: return "Backspace";
     case KeyCode::Delete: return "Delete";

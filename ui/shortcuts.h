@@ -6,7 +6,7 @@
 // its ancestors, until one uses it. Only the top-most focus scope (the open dialog or menu, else
 // the page) takes keys; when nothing in it has the focus, or autofocus gave it, its last node that
 // asks for autofocus takes the focus first (so a list built after the page took the focus gets
-// it). A letter, digit or space typed without Control, Alt or Meta into a
+// it). A letter, digit, space or other character typed without Control, Alt or Meta into a
 // focused text field stays the field's: the field's ancestors never see it.
 
 #include <functional>

@@ -36,7 +36,8 @@ struct Page {
     auto dialogField = this->dialogField;
     return Shortcuts{
         .bindings = {logs(l, {{KeyCode::R}}, "page R"), logs(l, {{KeyCode::M, kControl}}, "page Ctrl+M"),
-                     logs(l, {{KeyCode::Enter}}, "page Enter"), logs(l, {{KeyCode::Down}}, "page Down", true)},
+                     logs(l, {{KeyCode::Enter}}, "page Enter"), logs(l, {{KeyCode::Down}}, "page Down", true),
+                     logs(l, {{KeyCode::BracketLeft}}, "page [")},
         .autofocus = true,
         .child = Column{
             .children = {Shortcuts{.bindings = {logs(l, {{KeyCode::M, kControl}}, "field Ctrl+M")},
@@ -76,7 +77,8 @@ TEST_F(PageTest, KeysGoFromTheFocusUpToTheNearestShortcutAndTypedLettersStayInTh
   press(KeyCode::R, 0, "r");
   press(KeyCode::R, kShift, "R");
   press(KeyCode::Enter);
-  EXPECT_EQ(taken(), (Log{"page R", "page Enter"})) << "Shift+R is another combination";
+  press(KeyCode::BracketLeft, 0, "[");
+  EXPECT_EQ(taken(), (Log{"page R", "page Enter", "page ["})) << "Shift+R is another combination";
 
   // A held key repeats only where the binding says so.
   h.send(KeyEvent{.key = KeyCode::R, .repeat = true});
@@ -87,14 +89,15 @@ TEST_F(PageTest, KeysGoFromTheFocusUpToTheNearestShortcutAndTypedLettersStayInTh
   press(KeyCode::R, 0, "r");
   press(KeyCode::Space, 0, " ");
   press(KeyCode::Digit1, 0, "1");
-  EXPECT_EQ(field->text(), "r 1");
+  press(KeyCode::BracketLeft, 0, "[");
+  EXPECT_EQ(field->text(), "r 1[");
   EXPECT_EQ(taken(), Log{}) << "typed into the field, not shortcuts";
 
   press(KeyCode::M, kControl);
   press(KeyCode::Enter);
   press(KeyCode::Left);
   EXPECT_EQ(taken(), (Log{"field Ctrl+M", "page Enter"})) << "the nearest binding wins; the field keeps its arrows";
-  EXPECT_EQ(field->selection(), TextSelection::caret(2));
+  EXPECT_EQ(field->selection(), TextSelection::caret(3));
 }
 
 TEST_F(PageTest, OnlyTheTopMostLayerTakesTheKeyboard) {
@@ -245,6 +248,7 @@ TEST(KeyLabelTest, NamesKeysAsTheUserReadsThem) {
       {{{KeyCode::PageDown}}, "Page Down"},
       {{{KeyCode::Enter}, {KeyCode::Space}}, "Enter, Space"},
       {{{KeyCode::Z, kControl | kShift}}, "Ctrl+Shift+Z"},
+      {{{KeyCode::BracketLeft}, {KeyCode::BracketRight}}, "[, ]"},
   };
   for (const auto& [keys, label] : cases) EXPECT_EQ(keyLabel(keys), label);
 }

@@ -32,7 +32,8 @@ constexpr const char* kHelp =
     "listening drill of up to 100 random sentences. It keeps your marks (remembered or new)\n"
     "in box files (listbox.tessel, listbox1.tessel, optionbox.tessel) in your documents\n"
     "folder: XDG_DOCUMENTS_DIR of ~/.config/user-dirs.dirs, else ~/Documents. To move your\n"
-    "marks to another installation, use Synchronize.\n"
+    "marks to another installation, use Synchronize. The clips play at the speed you set\n"
+    "with the keys below, from 0.5x to 1.5x with their pitch kept; it is kept as well.\n"
     "\n"
     "Keys:\n";
 

@@ -17,6 +17,10 @@
 //
 // The first tap also opens the audio device, which the plug-in does when it is first given a
 // clip; it is reported on its own.
+//
+// Then the same taps at 0.7x and 1.3x, set as a learner sets them ("[" three times, then "]" six
+// times): those clips are stretched in the mixer's music hook rather than played as music, so
+// only the first audible sample is timed for them.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -98,18 +102,30 @@ void pushButton(Uint32 window, Uint32 type) {
   SDL_PushEvent(&event);
 }
 
+void pushKey(Uint32 window, SDL_Keycode key) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = window;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  }
+}
+
 struct Tap {
-  double clipMs = -1;   // to the first buffer mixed from the clip
+  double clipMs = -1;   // to the first buffer mixed from the clip (clips played as music only)
   double soundMs = -1;  // to the first audible sample
 };
 
 // Taps the first row and waits until its sentence has played; negative figures when no sound
-// came within ten seconds.
-Tap tap(Uint32 window) {
+// came within ten seconds. `music`: the clip plays as the mixer's music (at 1.0x).
+Tap tap(Uint32 window, bool music = true) {
   gFirstClipBuffer = 0;
   gFirstSound = 0;
   pushButton(window, SDL_MOUSEBUTTONDOWN);
-  gClipArmed = true;
+  gClipArmed = music;
   gSoundArmed = true;
   pushButton(window, SDL_MOUSEBUTTONUP);
   const auto tapped = Clock::now();
@@ -117,12 +133,12 @@ Tap tap(Uint32 window) {
     return std::chrono::duration<double, std::milli>(at(moment) - tapped).count();
   };
   Tap figures;
-  if (!waitUntil([] { return gFirstSound != 0 && gFirstClipBuffer != 0; }, 10s, 1ms)) {
+  if (!waitUntil([music] { return gFirstSound != 0 && (!music || gFirstClipBuffer != 0); }, 10s, 1ms)) {
     gClipArmed = false;
     gSoundArmed = false;
     return figures;
   }
-  figures.clipMs = since(gFirstClipBuffer);
+  if (music) figures.clipMs = since(gFirstClipBuffer);
   figures.soundMs = since(gFirstSound);
   waitUntil([] { return Clock::now() - at(gLastSound) > kQuietAfterSentence; }, 30s, 10ms);
   return figures;
@@ -132,8 +148,24 @@ struct Figures {
   Tap first;
   std::vector<double> laterClipMs;
   std::vector<double> laterSoundMs;
+  std::vector<double> slowerSoundMs;  // at 0.7x
+  std::vector<double> fasterSoundMs;  // at 1.3x
   std::string problem;
 };
+
+// kTaps taps; false (with the problem noted) when one played no sound.
+bool taps(Uint32 window, bool music, std::vector<double>& soundMs, std::vector<double>* clipMs, Figures& figures) {
+  for (int i = 0; i < kTaps; ++i) {
+    const Tap later = tap(window, music);
+    if (later.soundMs < 0) {
+      figures.problem = "a tap played no sound";
+      return false;
+    }
+    if (clipMs != nullptr) clipMs->push_back(later.clipMs);
+    soundMs.push_back(later.soundMs);
+  }
+  return true;
+}
 
 void measure(PlumeViewControllerRef controller, const fs::path& home, Figures& figures) {
   if (PlumeViewControllerWaitForFirstFrame(controller, 60000) < 0) {
@@ -149,15 +181,13 @@ void measure(PlumeViewControllerRef controller, const fs::path& home, Figures& f
     figures.problem = "the first tap played no sound";
     return;
   }
-  for (int i = 0; i < kTaps; ++i) {
-    const Tap later = tap(window);
-    if (later.soundMs < 0) {
-      figures.problem = "a tap played no sound";
-      return;
-    }
-    figures.laterClipMs.push_back(later.clipMs);
-    figures.laterSoundMs.push_back(later.soundMs);
-  }
+  if (!taps(window, true, figures.laterSoundMs, &figures.laterClipMs, figures)) return;
+  // The keys go ahead of the next tap in the event queue, and so their speed reaches the player
+  // ahead of that tap's clip.
+  for (int i = 0; i < 3; ++i) pushKey(window, SDLK_LEFTBRACKET);
+  if (!taps(window, false, figures.slowerSoundMs, nullptr, figures)) return;
+  for (int i = 0; i < 6; ++i) pushKey(window, SDLK_RIGHTBRACKET);
+  taps(window, false, figures.fasterSoundMs, nullptr, figures);
 }
 
 int run() {
@@ -199,6 +229,8 @@ int run() {
   std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): to the first audible sample", figures.first.soundMs);
   printFigure("later taps: to the clip's first buffer", figures.laterClipMs, "ms");
   printFigure("later taps: to the first audible sample (goal 60 ms)", figures.laterSoundMs, "ms");
+  printFigure("later taps at 0.7x: to the first audible sample (goal 60 ms)", figures.slowerSoundMs, "ms");
+  printFigure("later taps at 1.3x: to the first audible sample (goal 60 ms)", figures.fasterSoundMs, "ms");
   if (!figures.problem.empty()) std::printf("  problem: %s\n", figures.problem.c_str());
   printMachineLoad();
   return 0;

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/sound_measures.h"
+
 namespace lirra::e2e {
 namespace {
 
@@ -44,6 +46,28 @@ Samples decodeClip(const std::filesystem::path& mp3) {
   Samples samples(first, first + chunk->alen / sizeof(std::int16_t));
   Mix_FreeChunk(chunk);
   return samples;
+}
+
+std::optional<std::span<const std::int16_t>> soundBeforePause(std::span<const std::int16_t> recording, std::size_t pause) {
+  const std::size_t frames = recording.size() / kChannels;
+  const auto audible = [&](std::size_t frame) {
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      if (std::abs(recording[frame * kChannels + c]) >= testing::kAudible) return true;
+    }
+    return false;
+  };
+  std::size_t frame = 0;
+  while (frame < frames && !audible(frame)) ++frame;
+  const std::size_t first = frame;
+  std::size_t last = frame;
+  for (; frame < frames; ++frame) {
+    if (audible(frame)) {
+      last = frame;
+    } else if (frame - last >= pause) {
+      return recording.subspan(first * kChannels, (last + 1 - first) * kChannels);
+    }
+  }
+  return std::nullopt;
 }
 
 std::span<const std::int16_t> withoutSilentEnds(std::span<const std::int16_t> clip) {

@@ -42,6 +42,11 @@ std::optional<std::size_t> findSamples(std::span<const std::int16_t> haystack, s
 std::optional<std::size_t> findByLoudness(std::span<const std::int16_t> recording, std::span<const std::int16_t> clip,
                                           std::size_t from, double agreement = 0.9);
 
+// The samples of the first sound in `recording`, from its first audible frame (-40 dBFS) to its
+// last, once at least `pause` frames of quiet have followed it: a clip up to the pause after it.
+// Nothing until such a quiet has come.
+std::optional<std::span<const std::int16_t>> soundBeforePause(std::span<const std::int16_t> recording, std::size_t pause);
+
 // Whether every sample in [from, to) is silence.
 bool silent(std::span<const std::int16_t> samples, std::size_t from, std::size_t to);
 

@@ -78,6 +78,8 @@ class LirraRun {
   Image waitUntilShown(const std::function<bool(const Image&)>& shows, std::chrono::milliseconds timeout = kPatience);
   void click(Point at) { display_.click(window(), at); }
   void drag(Point from, Point to) { display_.drag(window(), from, to); }
+  // A key by its X keysym name ("bracketleft").
+  void key(const std::string& keysym) { display_.key(window(), keysym); }
   void close() { display_.requestClose(window()); }
   // The exit code, waiting for the end; -1 when it does not end in time.
   int exitCode();

@@ -1,10 +1,12 @@
 // A click on a row plays that sentence through the real audio plug-in: its first side, the
-// pause, its second side, and nothing after. SDL's disk driver records what reaches the device.
+// pause, its second side, and nothing after; at another speed, slower at the same pitch. SDL's
+// disk driver records what reaches the device.
 
 #include <gtest/gtest.h>
 
 #include "host/linux/e2e/clip_audio.h"
 #include "host/linux/e2e/e2e_fixture.h"
+#include "testing/sound_measures.h"
 
 namespace lirra::e2e {
 namespace {
@@ -52,6 +54,46 @@ TEST_F(LirraEndToEnd, TappedRowPlaysItsThreeClips) {
   const std::size_t firstEnd = *firstAt + firstSound.size();
   EXPECT_GE(*secondAt - firstEnd, pause.size());
   EXPECT_TRUE(silent(heard, firstEnd, *secondAt)) << "something else played between the sides";
+}
+
+// "[" three times sets 0.7x: the next sentence (the first row, clicked) plays slower at the same
+// pitch; after a restart the last row (chosen with End, played with Enter) still does.
+TEST_F(LirraEndToEnd, ThreeTimesBracketSlowsTheNextClipsTo07AndARestartKeepsIt) {
+  const std::filesystem::path assets = LIRRA_ASSETS_DIR;
+  const auto speed = [&] { return boxes().exists("optionBox") ? boxes().dump("optionBox")["\"speed\""] : ""; };
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "after a restart" : "set with the keys");
+    const std::filesystem::path recording = session().scratch() / (restarted ? "restarted.raw" : "device.raw");
+    auto run = session().start(recording);
+    const Image list = waitForList(*run);
+    ASSERT_FALSE(list.pixels.empty()) << run->process().output();
+    if (restarted) {
+      // The list is the whole grade from the start: the run before imported it.
+      run->key("End");
+      run->key("Return");
+    } else {
+      for (int i = 0; i < 3; ++i) run->key("bracketleft");
+      ASSERT_TRUE(waitFor([&] { return speed() == "0.7"; })) << "stored: " << speed();
+      run->click({300, rowIconCentres(list).at(0)});
+    }
+    // The first side, up to the pause clip (1.43 s of quiet at 0.7x; the sentence's own pauses
+    // are shorter).
+    std::optional<std::span<const std::int16_t>> side;
+    Samples heard;
+    ASSERT_TRUE(waitFor([&] {
+      heard = readRecording(recording);
+      side = soundBeforePause(heard, kSampleRate);
+      return side.has_value();
+    })) << "heard " << heard.size() / (kSampleRate * kChannels) << " s";
+    testing::expectPlayedAtSpeed(*side, kChannels, decodeClip(assets / (restarted ? "pub/49.mp3" : "pub/0.mp3")), kChannels,
+                                 0.7);
+    if (!restarted) {
+      ASSERT_TRUE(waitForImport());
+    }
+    run->close();
+    EXPECT_EQ(run->exitCode(), 0) << run->process().output();
+  }
+  EXPECT_EQ(speed(), "0.7");
 }
 
 }  // namespace

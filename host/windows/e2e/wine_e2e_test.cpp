@@ -15,6 +15,7 @@
 #include "host/linux/e2e/lirra_session.h"
 #include "host/linux/e2e/screen.h"
 #include "host/windows/e2e/wine_user.h"
+#include "testing/sound_measures.h"
 
 namespace lirra::e2e {
 namespace {
@@ -98,7 +99,7 @@ class LirraUnderWine : public ::testing::Test {
   static inline std::string skipBecause_;
 };
 
-TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
+TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMarkAndASpeed) {
   // What the Linux build writes for the same assets.
   LirraSession linux(display());
   {
@@ -147,6 +148,9 @@ TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
     // window and the close to the top-level one, whose messages Wine need not deliver in the
     // order of the X events: the close follows once the mark shows.
     ASSERT_TRUE(markInADrill(*run, run->capture()));
+    // "[" three times on the drill display sets 0.7x for the clips to come.
+    for (int i = 0; i < 3; ++i) run->key("bracketleft");
+    ASSERT_TRUE(waitFor([&] { return user().boxes().dump("optionBox")["\"speed\""] == "0.7"; }));
     run->close();
     ASSERT_EQ(run->exitCode(), 0) << run->process().output();
     EXPECT_EQ(user().documentFiles(), kClosedBoxes);
@@ -158,18 +162,32 @@ TEST_F(LirraUnderWine, ImportsAsOnLinuxDrawsTheListPlaysARowAndKeepsAMark) {
     ASSERT_NE(marked, -1) << "the mark did not reach the box file";
   }
 
-  // The next start shows the list with the mark kept.
+  // The next start shows the list with the mark kept, and plays at the speed kept: the first
+  // row (sentence 0, or 1 when 0 is the one marked) slower at the same pitch.
+  fs::remove(user().recording());
   auto run = user().startLirra();
-  ASSERT_FALSE(waitForList(*run).pixels.empty()) << run->process().output();
+  const Image list = waitForList(*run);
+  ASSERT_FALSE(list.pixels.empty()) << run->process().output();
+  run->click({300, rowIconCentres(list).at(0)});
+  const std::string firstRow = "pub/" + std::to_string(marked == 0 ? 1 : 0) + ".mp3";
+  std::optional<std::span<const std::int16_t>> side;
+  Samples heard;
+  EXPECT_TRUE(waitFor([&] {
+    heard = asStereo(readRecording(user().recording()));
+    side = soundBeforePause(heard, kSampleRate);
+    return side.has_value();
+  })) << "heard " << heard.size() / (kSampleRate * kChannels) << " s";
+  if (side) testing::expectPlayedAtSpeed(*side, kChannels, decodeClip(assets / firstRow), kChannels, 0.7);
   run->close();
   ASSERT_EQ(run->exitCode(), 0) << run->process().output();
   EXPECT_EQ(user().boxes().sentences("listBox").at(marked).level, 1);
+  EXPECT_EQ(user().boxes().dump("optionBox")["\"speed\""], "0.7");
 }
 
 TEST_F(LirraUnderWine, WithoutItsApplicationLibraryItExitsWithTheReasonAndNoWindow) {
   const fs::path bare = user().documents() / "bare";
   fs::create_directories(bare);
-  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll"}) {
+  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll", "libSoundTouch.dll"}) {
     fs::copy_file(user().install() / file, bare / file);
   }
   fs::create_directories(bare / "data");
@@ -298,8 +316,8 @@ TEST_F(LirraUnderWine, TheInstallerInstallsSilentlyAndItsUninstallerKeepsTheBoxe
     auto install = user().start(setup, {"/S", "/CurrentUser", "/D=" + WineUser::windowsPath(folder)});
     ASSERT_EQ(install->exitCode(), 0) << install->process().output();
   }
-  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll", "uninstall.exe",
-                           "data/app.so", "data/plume_assets/fonts"}) {
+  for (const char* file : {"lirra.exe", "plume_windows.dll", "audio_player_plugin.dll", "libSoundTouch.dll",
+                           "SoundTouch-COPYING.txt", "uninstall.exe", "data/app.so", "data/plume_assets/fonts"}) {
     EXPECT_TRUE(fs::exists(folder / file)) << file;
   }
 

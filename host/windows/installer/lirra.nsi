@@ -1,6 +1,7 @@
 ; Lirra's Windows installer: lirra-<version>-setup.exe. It installs the program (lirra.exe, the
-; engine and the audio plug-in, and data\) for the current user or for all users, adds a Start
-; menu entry, and registers its uninstaller in Add/Remove Programs. The uninstaller removes what
+; engine, the audio plug-in with the time stretch it links and that library's licence, and data\)
+; for the current user or for all users, adds a Start menu entry, and registers its uninstaller
+; in Add/Remove Programs. The uninstaller removes what
 ; the installer put there and nothing else: the learner's boxes in Documents stay.
 ;
 ; makensis -DSTAGE=<install tree> -DICON=<lirra.ico> -DOUTFILE=<setup.exe> -DVERSION=<x.y.z>
@@ -92,6 +93,8 @@ Section "Lirra" SectionProgram
   File "${STAGE}\lirra.exe"
   File "${STAGE}\plume_windows.dll"
   File "${STAGE}\audio_player_plugin.dll"
+  File "${STAGE}\libSoundTouch.dll"
+  File "${STAGE}\SoundTouch-COPYING.txt"
   SetOutPath "$INSTDIR\data"
   File /r "${STAGE}\data\*.*"
   SetOutPath "$INSTDIR"
@@ -119,6 +122,8 @@ Section "Uninstall"
   Delete "$INSTDIR\lirra.exe"
   Delete "$INSTDIR\plume_windows.dll"
   Delete "$INSTDIR\audio_player_plugin.dll"
+  Delete "$INSTDIR\libSoundTouch.dll"
+  Delete "$INSTDIR\SoundTouch-COPYING.txt"
   RMDir /r "$INSTDIR\data"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

@@ -88,6 +88,8 @@ async::Future<void> AudioPlayer::resume() {
   return resumed;
 }
 
+async::Future<void> AudioPlayer::setSpeed(double speed) { return call("setSpeed", protocol::encodeSpeed(speed)); }
+
 void AudioPlayer::onPlayerComplete(std::function<void()> handler) { onComplete_ = std::move(handler); }
 
 async::Future<void> AudioPlayer::dispose() {

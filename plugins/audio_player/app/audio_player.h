@@ -50,6 +50,9 @@ class AudioPlayer {
   async::Future<void> setSourceAsset(const std::string& path);
   // Plays the clip from where it stands.
   async::Future<void> resume();
+  // The speed of the clips set from now on (0.5 to 1.5; 1 plays them as recorded), with their
+  // pitch kept; the clip already set keeps its speed. Fails for any other speed.
+  async::Future<void> setSpeed(double speed);
 
   // Replaces the handler of the completion event (an empty function removes it).
   void onPlayerComplete(std::function<void()> handler);

@@ -1,7 +1,9 @@
 #include "mixer_player.h"
 
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace audio_player {
 
@@ -58,6 +60,7 @@ void MixerPlayer::openAudio() {
 
 void MixerPlayer::closeAudio() {
   if (!audioOpen_) return;
+  hookMusic(false);
   SDL_DelEventWatch(&MixerPlayer::watchDevices, this);
   Mix_HookMusicFinished(nullptr);
   {
@@ -94,35 +97,101 @@ void MixerPlayer::finishedHook() {
   }
 }
 
+void MixerPlayer::stretchedMusic(void*, Uint8* stream, int length) {
+  std::size_t filled = 0;
+  {
+    std::lock_guard lock(gHookMutex);
+    MixerPlayer* player = gPlayer;
+    if (player != nullptr && player->stretchedPlaying_) {
+      StretchedClip& clip = *player->stretched_;
+      const std::size_t frameBytes = clip.channels() * sizeof(std::int16_t);
+      const std::size_t frames = static_cast<std::size_t>(length) / frameBytes;
+      filled = clip.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
+      if (filled < frames * frameBytes) {
+        player->stretchedPlaying_ = false;
+        if (player->playingToEnd_) {
+          player->playingToEnd_ = false;
+          player->completed_(player->play_);
+        }
+      }
+    }
+  }
+  // The mixer's own music would add to silence; the hook writes its buffer whole.
+  std::memset(stream + filled, 0, static_cast<std::size_t>(length) - filled);
+}
+
+void MixerPlayer::hookMusic(bool stretched) {
+  if (stretched == hooked_) return;
+  if (stretched) {
+    Mix_HookMusic(&MixerPlayer::stretchedMusic, nullptr);
+  } else {
+    Mix_HookMusic(nullptr, nullptr);
+  }
+  hooked_ = stretched;
+}
+
 void MixerPlayer::halt() {
   {
     std::lock_guard lock(gHookMutex);
     playingToEnd_ = false;
+    stretchedPlaying_ = false;
   }
   if (audioOpen_) Mix_HaltMusic();
 }
 
-void MixerPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& path) {
+std::unique_ptr<StretchedClip> MixerPlayer::decodeStretched(const Bytes& clip, const std::string& path, double speed) {
+  int rate = 0;
+  int channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  if (format != AUDIO_S16SYS) throw std::runtime_error("cannot stretch for a device that takes no 16-bit samples");
+  // The whole clip, in the device's format: the stretch then needs no conversion of its own.
+  SDL_RWops* stream = SDL_RWFromConstMem(clip.data(), static_cast<int>(clip.size()));
+  Mix_Chunk* chunk = stream != nullptr ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+  if (chunk == nullptr) throw mixerError("cannot decode " + path);
+  const auto* first = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+  std::vector<std::int16_t> samples(first, first + chunk->alen / sizeof(std::int16_t));
+  Mix_FreeChunk(chunk);
+  return std::make_unique<StretchedClip>(std::move(samples), static_cast<std::uint32_t>(rate),
+                                         static_cast<std::uint16_t>(channels), speed);
+}
+
+void MixerPlayer::load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) {
   checkDevice();
   openAudio();
+  if (speed != 1) {
+    auto stretched = decodeStretched(*clip, path, speed);
+    release();
+    hookMusic(true);
+    std::lock_guard lock(gHookMutex);
+    stretched_ = std::move(stretched);
+    return;
+  }
   SDL_RWops* stream = SDL_RWFromConstMem(clip->data(), static_cast<int>(clip->size()));
   Mix_Music* music = stream != nullptr ? Mix_LoadMUS_RW(stream, 1) : nullptr;
   if (music == nullptr) throw mixerError("cannot decode " + path);
   release();
+  hookMusic(false);
   clipBytes_ = std::move(clip);
   music_ = music;
 }
 
 void MixerPlayer::resume(std::uint64_t play) {
   checkDevice();
-  if (music_ == nullptr) throw std::runtime_error("no source is set");
   {
-    // The hook runs with the mixer's lock held and then takes this one; the mixer is never
+    // The hooks run with the mixer's lock held and then take this one; the mixer is never
     // called under it, so the two locks are always taken in that order.
     std::lock_guard lock(gHookMutex);
+    if (music_ == nullptr && stretched_ == nullptr) throw std::runtime_error("no source is set");
     play_ = play;
     if (playingToEnd_) return;
     playingToEnd_ = true;
+    if (stretched_ != nullptr) {
+      // From the start, after a stop or the clip's end.
+      if (!stretchedPlaying_) stretched_->rewind();
+      stretchedPlaying_ = true;
+      return;
+    }
   }
   if (Mix_PlayMusic(music_, 1) != 0) {
     std::lock_guard lock(gHookMutex);
@@ -140,6 +209,8 @@ void MixerPlayer::release() {
     music_ = nullptr;
   }
   clipBytes_.reset();
+  std::lock_guard lock(gHookMutex);
+  stretched_.reset();
 }
 
 }  // namespace audio_player

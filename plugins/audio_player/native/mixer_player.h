@@ -11,6 +11,11 @@
 // away (it goes on consuming the clip at its pace, into nothing), the next call says so with
 // SoundUnavailable and lets the device go; the call after that opens it again, so a device
 // plugged in meanwhile is found. A device that cannot be opened is tried again by every load.
+//
+// A clip at another speed than 1 is decoded whole into the device's format when it is set, and
+// played through the mixer's music hook instead: each buffer the device pulls is stretched there
+// and then (time_stretch.h), and the hook reports the clip's end itself. The hook stands in only
+// while such a clip is set: while it does, the mixer plays no music of its own.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -21,6 +26,7 @@
 #include <string>
 
 #include "platform_player.h"
+#include "time_stretch.h"
 
 namespace audio_player {
 
@@ -32,7 +38,7 @@ class MixerPlayer final : public PlatformPlayer {
   MixerPlayer(const MixerPlayer&) = delete;
   MixerPlayer& operator=(const MixerPlayer&) = delete;
 
-  void load(std::shared_ptr<const Bytes> clip, const std::string& path) override;
+  void load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) override;
   void resume(std::uint64_t play) override;
   void stop() override;
   void release() override;
@@ -43,20 +49,29 @@ class MixerPlayer final : public PlatformPlayer {
   // Throws SoundUnavailable, having let the device go, when it went away since it was opened.
   void checkDevice();
   void halt();
+  // The clip decoded and ready to be stretched.
+  std::unique_ptr<StretchedClip> decodeStretched(const Bytes& clip, const std::string& path, double speed);
+  // Stands the stretching hook in for the mixer's music, or takes it out again.
+  void hookMusic(bool stretched);
   static void finishedHook();
+  static void stretchedMusic(void*, Uint8* stream, int length);
   static int SDLCALL watchDevices(void* player, SDL_Event* event);
 
   Completed completed_;
   std::shared_ptr<const Bytes> clipBytes_;  // what music_ decodes from; lives as long as it
   Mix_Music* music_ = nullptr;
   bool audioOpen_ = false;
+  bool hooked_ = false;
   // Set by SDL's event watch, on the thread that notices (the audio thread).
   std::atomic<bool> deviceLost_{false};
-  // Both guarded by the hook's mutex: the hook reads the tag of the playback that ended and
+  // All guarded by the hooks' mutex: a hook reads the tag of the playback that ended and
   // clears the mark in one step, so a resume of a clip that is just ending either retags the
   // playback before the hook runs or finds it over and plays again.
   bool playingToEnd_ = false;
   std::uint64_t play_ = 0;
+  // The clip at another speed, and whether the hook is reading it out.
+  std::unique_ptr<StretchedClip> stretched_;
+  bool stretchedPlaying_ = false;
 };
 
 }  // namespace audio_player

@@ -1,62 +1,38 @@
-// The Linux player's audio device through the channel: missing at first, there, gone in the
+// The Linux player through the channel. Its audio device: missing at first, there, gone in the
 // middle, there again. SDL reads its driver from the environment each time the device is opened,
 // so the test takes it away (a driver that does not exist) and gives it back (the dummy driver,
-// which plays at the real pace); a device that goes away is the event SDL raises then.
+// which plays at the real pace); a device that goes away is the event SDL raises then. And clips
+// at another speed: SDL_mixer decodes, the stretch runs in the mixer's music hook, and SDL's disk
+// audio driver writes what reaches the device to a file.
+
+#include "mixer_player.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "audio_player/protocol.h"
 #include "player_channel.h"
+#include "player_test_support.h"
 
 namespace audio_player {
 namespace {
 
-using Bytes = PlayerChannel::Bytes;
-
-// Clips from the source tree; completions counted as they come from the audio thread.
-class ClipHost final : public PlayerChannel::Host {
- public:
-  Bytes readAsset(const std::string& path) override {
-    std::ifstream in(std::filesystem::path(LIRRA_ASSETS_DIR) / std::filesystem::path(path).lexically_relative("assets"),
-                     std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void sendEvent(std::span<const std::uint8_t> event) override {
-    if (!protocol::completedPlay(event)) return;
-    std::lock_guard lock(mutex_);
-    ++completions_;
-    changed_.notify_all();
-  }
-  bool waitForCompletions(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return completions_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int completions_ = 0;
-};
-
-Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::bytesOf;
 
 TEST(MixerPlayerDeviceTest, AMissingOrLostDeviceFailsItsCallAndTheNextCallTriesAgain) {
   ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-  ClipHost host;
+  testing::RecordingHost host;
   PlayerChannel channel(host, &makePlatformPlayer);
-  int completions = 0;
+  std::size_t completions = 0;
 
   // The answer a play gets: the failure message the channel sends back, or "played" once the
   // clip has played to its end.
@@ -67,7 +43,8 @@ TEST(MixerPlayerDeviceTest, AMissingOrLostDeviceFailsItsCallAndTheNextCallTriesA
     } catch (const std::exception& error) {
       return protocol::failureMessage(error);
     }
-    return host.waitForCompletions(++completions) ? "played" : "no completion";
+    ++completions;
+    return host.waitForEvents(completions).size() == completions ? "played" : "no completion";
   };
   const auto deviceGoes = [] {
     SDL_Event removed{};
@@ -101,6 +78,75 @@ TEST(MixerPlayerDeviceTest, AMissingOrLostDeviceFailsItsCallAndTheNextCallTriesA
     if (step.before) step.before();
     EXPECT_EQ(play(), step.answer);
   }
+}
+
+// The plug-in's device: 44.1 kHz, 16-bit, stereo.
+constexpr std::size_t kDeviceChannels = 2;
+
+// The clip's samples as the mixer decodes them for its device (which the player has opened).
+std::vector<std::int16_t> decoded(const Bytes& clip) {
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(clip.data(), static_cast<int>(clip.size())), 1);
+  if (chunk == nullptr) throw std::runtime_error(std::string("cannot decode: ") + Mix_GetError());
+  const auto* first = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+  std::vector<std::int16_t> samples(first, first + chunk->alen / sizeof(std::int16_t));
+  Mix_FreeChunk(chunk);
+  return samples;
+}
+
+struct MixerPlayerTest : ::testing::Test {
+  MixerPlayerTest() {
+    // Read when the player opens the device, at its first clip.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    // 10 ms between the mixer's 46 ms buffers: nobody listens, so the device takes the samples
+    // at four and a half times the real pace.
+    setenv("SDL_DISKAUDIODELAY", "10", 1);
+    fs::remove(capture);
+  }
+  ~MixerPlayerTest() override { fs::remove(capture); }
+
+  const fs::path capture = fs::temp_directory_path() / ("mixer_player_test_" + std::to_string(getpid()) + ".raw");
+  testing::RecordingHost host;
+  PlayerChannel channel{host, &makePlatformPlayer};
+};
+
+// SDL_mixer's clip, or a tone the test makes, played at 0.7 through the stretch: what reaches the
+// device lasts 1/0.7 as long at the same pitch. A clip at 1 after them plays as it was.
+TEST_F(MixerPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSamePitch) {
+  host.made["assets/tone.wav"] = lirra::testing::toneWav(440, 2, 0.1, 44100);
+  // Then a clip at 1 again, as decoded.
+  const struct {
+    const char* path;
+    double speed;
+    std::uint64_t play;
+  } cases[] = {{"assets/tone.wav", 0.7, 51}, {"assets/pub/43.mp3", 0.7, 52}, {"assets/pub/5.mp3", 1, 53}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::vector<std::int16_t> played =
+        testing::playCaptured(channel, host, c.path, c.speed, c.play, capture, kDeviceChannels);
+    ASSERT_FALSE(played.empty()) << "no completion";
+    lirra::testing::expectPlayedAtSpeed(played, kDeviceChannels, decoded(host.readAsset(c.path)), kDeviceChannels, c.speed);
+  }
+}
+
+// The device goes away while the mixer's music hook feeds it stretched clips: the next clip fails
+// as any does, and the one after it, on the device opened again, is stretched as before.
+TEST_F(MixerPlayerTest, ClipsAtAnotherSpeedAreStretchedOnADeviceFoundAgain) {
+  const std::string clip = "assets/pub/43.mp3";
+  ASSERT_FALSE(testing::playCaptured(channel, host, clip, 0.7, 61, capture, kDeviceChannels).empty()) << "no completion";
+  SDL_Event removed{};
+  removed.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.iscapture = 0;
+  SDL_PushEvent(&removed);
+  try {
+    channel.call("setSourceAsset", bytesOf(clip));
+    ADD_FAILURE() << "a clip loaded for a device that went away";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(protocol::failureMessage(error), "sound-unavailable:the sound device went away");
+  }
+  const std::vector<std::int16_t> played = testing::playCaptured(channel, host, clip, 0.7, 62, capture, kDeviceChannels);
+  ASSERT_FALSE(played.empty()) << "no completion";
+  lirra::testing::expectPlayedAtSpeed(played, kDeviceChannels, decoded(host.readAsset(clip)), kDeviceChannels, 0.7);
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ class PlatformPlayer {
   virtual ~PlatformPlayer() = default;
 
   // Decodes `clip` (the asset's bytes; `path` names it in messages) and makes it the clip to
-  // play, after stopping and unloading the one before. Throws SoundUnavailable when there is no
+  // play, after stopping and unloading the one before, at `speed` (protocol::isPlayableSpeed)
+  // with its pitch kept; at 1 it plays as decoded. Throws SoundUnavailable when there is no
   // audio device (or it went away since the call before), else std::runtime_error with the
   // reason (undecodable); a clip that cannot be decoded leaves the one before as it was.
-  virtual void load(std::shared_ptr<const Bytes> clip, const std::string& path) = 0;
+  virtual void load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) = 0;
   // Plays the clip from where it stands (its start after a stop or its end) as playback `play`;
   // while it plays, the playback goes on under the new tag. Throws SoundUnavailable when the
   // device is missing or went away, std::runtime_error when no clip is loaded.

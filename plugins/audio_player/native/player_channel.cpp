@@ -22,6 +22,10 @@ PlayerChannel::Bytes PlayerChannel::call(std::string_view method, std::span<cons
     player_->release();
   } else if (method == "clearCache") {
     cache_.clear();
+  } else if (method == "setSpeed") {
+    const auto speed = protocol::decodeSpeed(args);
+    if (!speed || !protocol::isPlayableSpeed(*speed)) throw std::runtime_error("setSpeed takes a speed from 0.5 to 1.5 as an 8-byte double");
+    speed_ = *speed;
   } else {
     throw std::runtime_error("the audio player has no method \"" + std::string(method) + "\"");
   }
@@ -35,7 +39,7 @@ void PlayerChannel::setSourceAsset(const std::string& path) {
   } else {
     bytes = std::make_shared<const Bytes>(host_.readAsset(path));
   }
-  player_->load(bytes, path);
+  player_->load(bytes, path, speed_);
   // Only a clip that decoded is worth keeping.
   cache_[path] = std::move(bytes);
 }

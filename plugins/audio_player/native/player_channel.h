@@ -1,7 +1,8 @@
 #pragma once
 // The native side of the audio player channel, the same on every platform: turns method calls
-// into the platform player's operations, keeps the cache of asset bytes, and sends the player's
-// completions as tagged events (audio_player_plugin.h describes the protocol).
+// into the platform player's operations, keeps the cache of asset bytes and the speed of the
+// clips to come, and sends the player's completions as tagged events (audio_player_plugin.h
+// describes the protocol).
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,8 @@ class PlayerChannel {
 
   Host& host_;
   std::map<std::string, std::shared_ptr<const Bytes>> cache_;
+  // What the next clip set plays at.
+  double speed_ = 1;
   // Last: it may report completions until it is gone.
   std::unique_ptr<PlatformPlayer> player_;
 };

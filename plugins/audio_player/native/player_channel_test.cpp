@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ TEST_F(PlayerChannelTest, RefusesMalformedCallsWithAMessage) {
       {"pause", {}, "the audio player has no method \"pause\""},
       {"setSourceAsset", bytesOf("assets/missing.mp3"), "asset \"assets/missing.mp3\" not found in the bundle"},
       {"setSourceAsset", bytesOf("assets/bad.mp3"), "cannot decode assets/bad.mp3"},
+      {"setSpeed", Bytes(7), "setSpeed takes a speed from 0.5 to 1.5 as an 8-byte double"},
+      {"setSpeed", protocol::encodeSpeed(0.4), "setSpeed takes a speed from 0.5 to 1.5 as an 8-byte double"},
+      {"setSpeed", protocol::encodeSpeed(1.6), "setSpeed takes a speed from 0.5 to 1.5 as an 8-byte double"},
+      {"setSpeed", protocol::encodeSpeed(std::nan("")), "setSpeed takes a speed from 0.5 to 1.5 as an 8-byte double"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
@@ -78,6 +83,22 @@ TEST_F(PlayerChannelTest, RefusesMalformedCallsWithAMessage) {
   // Only the undecodable clip got as far as the player, which kept its clip.
   EXPECT_EQ(scripted.player->calls, std::vector<std::string>{"load assets/bad.mp3"});
   EXPECT_EQ(scripted.player->clip, "assets/a.mp3");
+}
+
+// The speed goes with each clip set after it; the clip set before keeps its own. A refused
+// speed changes nothing.
+TEST_F(PlayerChannelTest, ASpeedIsTheSpeedOfTheClipsSetAfterIt) {
+  call("setSourceAsset", bytesOf("assets/a.mp3"));
+  // 0.7 as the IEEE 754 double 0x3FE6666666666666, little-endian.
+  call("setSpeed", Bytes{0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xE6, 0x3F});
+  call("resume", protocol::encodePlayNumber(1));
+  call("setSourceAsset", bytesOf("assets/a.mp3"));
+  EXPECT_THROW(call("setSpeed", protocol::encodeSpeed(2)), std::runtime_error);
+  call("setSourceAsset", bytesOf("assets/a.mp3"));
+  call("setSpeed", protocol::encodeSpeed(1));
+  call("setSourceAsset", bytesOf("assets/a.mp3"));
+  EXPECT_EQ(scripted.player->calls, (std::vector<std::string>{"load assets/a.mp3", "resume 1", "load assets/a.mp3 at 0.7",
+                                                              "load assets/a.mp3 at 0.7", "load assets/a.mp3"}));
 }
 
 TEST_F(PlayerChannelTest, CachesTheBytesOfClipsThatDecodedUntilTheCacheIsCleared) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@
 
 namespace audio_player::testing {
 
+// A speed as people write it: 0.7, 1.3.
+inline std::string speedText(double speed) {
+  std::ostringstream text;
+  text << speed;
+  return text.str();
+}
+
 class ScriptedPlayer final : public PlatformPlayer {
  public:
   explicit ScriptedPlayer(Completed completed) : completed_(std::move(completed)) {}
@@ -25,13 +33,14 @@ class ScriptedPlayer final : public PlatformPlayer {
   std::set<std::string> undecodable;
   // While set, there is no device: loads and resumes fail with SoundUnavailable and this reason.
   std::optional<std::string> noSound;
-  // "load PATH", "resume N", "stop", "release", in the order they came.
+  // "load PATH" (at 1, else "load PATH at 0.7"), "resume N", "stop", "release", in the order
+  // they came.
   std::vector<std::string> calls;
   std::optional<std::string> clip;
   std::optional<std::uint64_t> playing;
 
-  void load(std::shared_ptr<const Bytes>, const std::string& path) override {
-    calls.push_back("load " + path);
+  void load(std::shared_ptr<const Bytes>, const std::string& path, double speed) override {
+    calls.push_back("load " + path + (speed == 1 ? "" : " at " + speedText(speed)));
     if (noSound) throw SoundUnavailable(*noSound);
     if (undecodable.contains(path)) throw std::runtime_error("cannot decode " + path);
     playing.reset();

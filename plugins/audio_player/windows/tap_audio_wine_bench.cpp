@@ -9,12 +9,17 @@
 // clip's own leading silence (about 0.15 s) passes in a quarter of its time. The first figure is
 // therefore the one to set beside Linux's "to the clip's first buffer".
 //
+// The same taps at 0.7x and 1.3x, where the clip reaches the device stretched (so no longer
+// sample for sample): there the first audible sample (from -40 dBFS) is what is timed, and at
+// 1.0x too, to set beside them.
+//
 // Run: ninja -C build/windows run_audio_player_tap_wine_bench (with ./dev's Wine environment:
 // WINEPREFIX=build/windows/wineprefix, WINEDEBUG=-all).
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -42,6 +47,8 @@ using Bytes = PlayerChannel::Bytes;
 using namespace std::chrono_literals;
 
 constexpr int kTaps = 10;
+// -40 dBFS of 16-bit samples, as Linux's bench counts a sample audible.
+constexpr int kAudible = 328;
 // The first row's first side, which a tap on it plays first.
 constexpr const char* kClip = "assets/pub/0.mp3";
 
@@ -86,7 +93,8 @@ struct Tap {
   double decodeMs = -1;      // the set-source call: asset read and decode (and, first, the device)
   double firstFrameMs = -1;  // tap to the clip's first frame in the device's file
   double resumeToFirstFrameMs = -1;
-  double firstSoundMs = -1;  // tap to its first non-zero sample there
+  double firstSoundMs = -1;    // tap to its first non-zero sample there
+  double firstAudibleMs = -1;  // tap to its first sample from -40 dBFS there
 };
 
 struct Growth {
@@ -101,7 +109,9 @@ std::size_t findSound(std::span<const std::int16_t> recording, std::span<const s
   return found == recording.end() ? std::string::npos : static_cast<std::size_t>(found - recording.begin());
 }
 
-Tap tap(PlayerChannel& channel, Host& host, int number, const Pcm& clip, std::size_t leadingSilence) {
+// A tap at `speed`, which the channel has been told already (as the drill tells it once, when the
+// learner changes it).
+Tap tap(PlayerChannel& channel, Host& host, int number, const Pcm& clip, std::size_t leadingSilence, double speed) {
   const char* capture = AUDIO_PLAYER_CAPTURE_FILE;
   const long long before = fileSize(capture);
   const std::string path = kClip;
@@ -121,7 +131,7 @@ Tap tap(PlayerChannel& channel, Host& host, int number, const Pcm& clip, std::si
   // the file: the recording then starts afresh.
   long long start = before;
   long long last = before;
-  while (last < start + static_cast<long long>((leadingSilence + clip.samples.size()) * 2) &&
+  while (last < start + static_cast<long long>(static_cast<double>(leadingSilence + clip.samples.size()) * 2 / speed) &&
          Clock::now() - tapped < 10s) {
     const long long size = fileSize(capture);
     if (size < start) start = 0;
@@ -134,15 +144,19 @@ Tap tap(PlayerChannel& channel, Host& host, int number, const Pcm& clip, std::si
   const Bytes bytes = readFile(capture);
   std::vector<std::int16_t> recording(bytes.size() / 2);
   std::memcpy(recording.data(), bytes.data(), recording.size() * 2);
-  const auto sound = std::span<const std::int16_t>(clip.samples).subspan(leadingSilence, 256);
-  const std::size_t soundAt = findSound(recording, sound, static_cast<std::size_t>(start / 2));
-  if (soundAt == std::string::npos || soundAt < leadingSilence) return figures;
   const auto reached = [&](std::size_t sample) -> double {
     for (const Growth& g : growth) {
       if (g.size >= static_cast<long long>(sample + 1) * 2) return msBetween(tapped, g.at);
     }
     return -1;
   };
+  const auto audible = std::find_if(recording.begin() + std::min<std::ptrdiff_t>(start / 2, std::ssize(recording)),
+                                    recording.end(), [](std::int16_t s) { return std::abs(s) >= kAudible; });
+  if (audible != recording.end()) figures.firstAudibleMs = reached(static_cast<std::size_t>(audible - recording.begin()));
+  if (speed != 1) return figures;
+  const auto sound = std::span<const std::int16_t>(clip.samples).subspan(leadingSilence, 256);
+  const std::size_t soundAt = findSound(recording, sound, static_cast<std::size_t>(start / 2));
+  if (soundAt == std::string::npos || soundAt < leadingSilence) return figures;
   figures.firstFrameMs = reached(soundAt - leadingSilence);
   figures.firstSoundMs = reached(soundAt);
   if (figures.firstFrameMs >= 0) figures.resumeToFirstFrameMs = figures.firstFrameMs - msBetween(tapped, resumed);
@@ -156,23 +170,42 @@ int run() {
 
   Host host;
   PlayerChannel channel(host, &makePlatformPlayer);
-  const Tap first = tap(channel, host, 1, clip, leadingSilence);
-  std::vector<double> decode, firstFrame, resumeToFirstFrame, firstSound;
-  for (int i = 0; i < kTaps; ++i) {
-    const Tap later = tap(channel, host, 2 + i, clip, leadingSilence);
-    decode.push_back(later.decodeMs);
-    if (later.firstFrameMs >= 0) firstFrame.push_back(later.firstFrameMs);
-    if (later.resumeToFirstFrameMs >= 0) resumeToFirstFrame.push_back(later.resumeToFirstFrameMs);
-    if (later.firstSoundMs >= 0) firstSound.push_back(later.firstSoundMs);
+  int number = 1;
+  const Tap first = tap(channel, host, number++, clip, leadingSilence, 1);
+
+  struct Series {
+    double speed = 1;
+    std::vector<double> decode{}, firstFrame{}, resumeToFirstFrame{}, firstSound{}, firstAudible{};
+  };
+  Series series[3];
+  series[1].speed = 0.7;
+  series[2].speed = 1.3;
+  for (Series& s : series) {
+    channel.call("setSpeed", protocol::encodeSpeed(s.speed));
+    for (int i = 0; i < kTaps; ++i) {
+      const Tap later = tap(channel, host, number++, clip, leadingSilence, s.speed);
+      s.decode.push_back(later.decodeMs);
+      if (later.firstFrameMs >= 0) s.firstFrame.push_back(later.firstFrameMs);
+      if (later.resumeToFirstFrameMs >= 0) s.resumeToFirstFrame.push_back(later.resumeToFirstFrameMs);
+      if (later.firstSoundMs >= 0) s.firstSound.push_back(later.firstSoundMs);
+      if (later.firstAudibleMs >= 0) s.firstAudible.push_back(later.firstAudibleMs);
+    }
   }
 
   std::printf("tap to first audio sample under Wine: Media Foundation and waveOut, ALSA file device on the null output\n");
   std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): set-source call", first.decodeMs);
   std::printf("  %-58s %8.1f ms\n", "first tap (opens the device): to the clip's first frame", first.firstFrameMs);
-  lirra::bench::printFigure("later taps: set-source call (read and decode)", decode, "ms");
-  lirra::bench::printFigure("later taps: to the clip's first frame", firstFrame, "ms");
-  lirra::bench::printFigure("later taps: resume to the clip's first frame", resumeToFirstFrame, "ms");
-  lirra::bench::printFigure("later taps: to the first non-zero sample (4x-paced silence)", firstSound, "ms");
+  const Series& normal = series[0];
+  lirra::bench::printFigure("later taps: set-source call (read and decode)", normal.decode, "ms");
+  lirra::bench::printFigure("later taps: to the clip's first frame", normal.firstFrame, "ms");
+  lirra::bench::printFigure("later taps: resume to the clip's first frame", normal.resumeToFirstFrame, "ms");
+  lirra::bench::printFigure("later taps: to the first non-zero sample (4x-paced silence)", normal.firstSound, "ms");
+  for (const Series& s : series) {
+    char speed[8];
+    std::snprintf(speed, sizeof speed, "%.1fx", s.speed);
+    if (s.speed != 1) lirra::bench::printFigure(std::string("later taps at ") + speed + ": set-source call (read, decode)", s.decode, "ms");
+    lirra::bench::printFigure(std::string("later taps at ") + speed + ": to the first audible sample (goal 60 ms)", s.firstAudible, "ms");
+  }
   lirra::bench::printMachineLoad();
   return 0;
 }

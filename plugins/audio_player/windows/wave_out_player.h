@@ -15,20 +15,29 @@
 // audio clients) the first frame of a buffer written to an idle, open device reached ALSA in
 // 4 to 9 ms, against 22 to 30 ms for an event-driven shared-mode client at its smallest buffer;
 // and a whole clip given as one buffer needs no thread to feed it.
+//
+// A clip at another speed than 1 goes to the device in a few short buffers instead, stretched
+// as they are written (time_stretch.h): the first as the playback starts, each next one by the
+// waiting thread when the device hands a played one back. Stretching the whole clip first would
+// hold the first sound back by the time that takes.
 
 #include <windows.h>
 // After windows.h:
 #include <mmsystem.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mp3_decoder.h"
 #include "platform_player.h"
+#include "time_stretch.h"
 
 namespace audio_player {
 
@@ -40,7 +49,7 @@ class WaveOutPlayer final : public PlatformPlayer {
   WaveOutPlayer(const WaveOutPlayer&) = delete;
   WaveOutPlayer& operator=(const WaveOutPlayer&) = delete;
 
-  void load(std::shared_ptr<const Bytes> clip, const std::string& path) override;
+  void load(std::shared_ptr<const Bytes> clip, const std::string& path, double speed) override;
   void resume(std::uint64_t play) override;
   void stop() override;
   void release() override;
@@ -50,9 +59,15 @@ class WaveOutPlayer final : public PlatformPlayer {
   // none.
   void openDevice(const WAVEFORMATEX& format);
   void closeDevice();
-  // Takes the buffer back from the device; no completion. Caller holds mutex_.
+  // Takes the buffers back from the device; no completion. Caller holds mutex_.
   void halt();
   void watch();
+  // Stretches the next piece of the clip into the stretch buffer `i` and gives it to the device;
+  // false when the clip has no more. Caller holds mutex_.
+  bool writeStretched(std::size_t i);
+  // Takes back the stretch buffers the device has played, in the order they were written, and
+  // refills them; true once the clip has been played to its end. Caller holds mutex_.
+  bool refillStretched();
 
   Completed completed_;
   Mp3Decoder decoder_;
@@ -65,9 +80,21 @@ class WaveOutPlayer final : public PlatformPlayer {
   WAVEFORMATEX format_{};
   std::optional<Pcm> clip_;
   WAVEHDR header_{};
-  bool written_ = false;  // header_ is prepared and was given to the device
+  bool written_ = false;  // header_ or a stretch buffer is prepared and was given to the device
   bool playingToEnd_ = false;
   std::uint64_t play_ = 0;
+
+  // The clip at another speed, and its buffers: each prepared and with the device while queued,
+  // taken back in the order they were written, from `oldest_` on.
+  struct StretchBuffer {
+    std::vector<std::int16_t> samples;
+    WAVEHDR header{};
+    bool queued = false;
+  };
+  std::unique_ptr<StretchedClip> stretched_;
+  WAVEFORMATEX stretchedFormat_{};
+  std::array<StretchBuffer, 4> stretchBuffers_;
+  std::size_t oldest_ = 0;
 
   // Last: it uses everything above.
   std::thread watcher_;

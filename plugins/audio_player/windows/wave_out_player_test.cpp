@@ -8,14 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
-#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -24,57 +18,17 @@
 
 #include "audio_player/protocol.h"
 #include "player_channel.h"
+#include "player_test_support.h"
 
 namespace audio_player {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = PlayerChannel::Bytes;
 using namespace std::chrono_literals;
-
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
-// Assets from the source tree, plus clips made in the test; events kept as they come, from any
-// thread.
-class RecordingHost final : public PlayerChannel::Host {
- public:
-  std::map<std::string, Bytes> made;
-
-  Bytes readAsset(const std::string& path) override {
-    if (const auto found = made.find(path); found != made.end()) return found->second;
-    return readFile(fs::path(LIRRA_ASSETS_DIR) / fs::path(path).lexically_relative("assets"));
-  }
-
-  void sendEvent(std::span<const std::uint8_t> event) override {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(event.begin(), event.end());
-    changed_.notify_all();
-  }
-
-  // The events once there are `count` of them (or, after a minute, those there are), as
-  // "completed N" or, for anything else, its size.
-  std::vector<std::string> waitForEvents(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 60s, [&] { return events_.size() >= count; });
-    std::vector<std::string> described;
-    for (const Bytes& event : events_) {
-      const auto play = protocol::completedPlay(event);
-      described.push_back(play ? "completed " + std::to_string(*play) : std::to_string(event.size()) + " bytes");
-    }
-    return described;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Bytes> events_;
-};
+using testing::Bytes;
+using testing::bytesOf;
+using testing::readFile;
+using testing::RecordingHost;
 
 struct WaveOutPlayerTest : ::testing::Test {
   void call(std::string_view method, const Bytes& args = {}) { channel.call(method, args); }
@@ -95,9 +49,7 @@ std::span<const std::int16_t> audible(const Pcm& clip) {
 
 // How often `needle` occurs whole in the capture file so far.
 std::size_t timesCaptured(std::span<const std::int16_t> needle) {
-  const Bytes bytes = readFile(AUDIO_PLAYER_CAPTURE_FILE);
-  std::vector<std::int16_t> captured(bytes.size() / sizeof(std::int16_t));
-  std::memcpy(captured.data(), bytes.data(), captured.size() * sizeof(std::int16_t));
+  const std::vector<std::int16_t> captured = testing::capturedSamples(AUDIO_PLAYER_CAPTURE_FILE);
   std::size_t times = 0;
   for (auto at = captured.begin();; ++at) {
     at = std::search(at, captured.end(), needle.begin(), needle.end());
@@ -162,6 +114,27 @@ TEST_F(WaveOutPlayerTest, StopReleaseAndANewSourceRaiseNoCompletion) {
   setSource("assets/split.mp3");
   resume(40);
   EXPECT_EQ(host.waitForEvents(1), std::vector<std::string>{"completed 40"});
+}
+
+// Media Foundation's clip, or a tone the test makes, played at 0.7 through the stretch: what
+// reaches the device lasts 1/0.7 as long at the same pitch. A clip at 1 after them plays as it was.
+TEST_F(WaveOutPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSamePitch) {
+  host.made["assets/tone.wav"] = lirra::testing::toneWav(440, 2, 0.1, 44100);
+  // Then a clip at 1 again, as decoded.
+  const struct {
+    const char* path;
+    double speed;
+    std::uint64_t play;
+  } cases[] = {{"assets/tone.wav", 0.7, 51}, {"assets/pub/43.mp3", 0.7, 52}, {"assets/pub/5.mp3", 1, 53}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Pcm clip = Mp3Decoder().decode(host.readAsset(c.path));
+    ASSERT_EQ(clip.channels, 1u);
+    const std::vector<std::int16_t> played =
+        testing::playCaptured(channel, host, c.path, c.speed, c.play, AUDIO_PLAYER_CAPTURE_FILE, 1);
+    ASSERT_FALSE(played.empty()) << "no completion";
+    lirra::testing::expectPlayedAtSpeed(played, 1, clip.samples, 1, c.speed);
+  }
 }
 
 TEST(NoAudioDeviceTest, SetSourceAndResumeFailWithAMessageAndNothingElseDoes) {

@@ -4,7 +4,8 @@
 //
 // Channel "audio_player", methods (replies empty):
 //   setSourceAsset(path)  `path`, UTF-8, names an asset in the bundle ("assets/split.mp3"): loads
-//                         it and makes it the clip to play, stopping what played before; fails
+//                         it and makes it the clip to play at the speed set last (setSpeed),
+//                         stopping what played before; fails
 //                         when the asset is missing or cannot be decoded, or when there is no
 //                         audio device
 //   resume(play)          `play`, 8 bytes little-endian, is a number the application side picks
@@ -15,6 +16,11 @@
 //   stop()                stops and rewinds; nothing when nothing plays
 //   release()             stops and unloads the clip; nothing when nothing is loaded
 //   clearCache()          forgets the assets loaded so far (the current clip stays playable)
+//   setSpeed(speed)       `speed`, an IEEE 754 double in 8 bytes little-endian, from 0.5 to 1.5:
+//                         the clips set from then on play at that speed with their pitch kept;
+//                         the clip already set keeps the speed it was set at. Until the first
+//                         call the speed is 1, at which a clip plays as decoded. Fails for any
+//                         other value, changing nothing
 // A failed call answers with its reason; a failure because there is no sound at all (no device,
 // one that went away, no decoder) puts the code "sound-unavailable:" before it (protocol.h).
 // Events start with their name. "completed", then the playback's 8-byte tag (little-endian):

@@ -1,7 +1,8 @@
 #pragma once
-// The bytes of the audio player channel's play numbers and events (audio_player_plugin.h
+// The bytes of the audio player channel's play numbers, speeds and events (audio_player_plugin.h
 // describes the channel), shared by the application side and every native side.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -18,30 +19,52 @@ namespace audio_player::protocol {
 inline constexpr std::string_view kCompleted = "completed";
 inline constexpr std::size_t kPlayNumberSize = 8;
 
-// `play` as 8 bytes, little-endian, appended to `out`.
-inline void appendPlayNumber(std::vector<std::uint8_t>& out, std::uint64_t play) {
-  for (std::size_t i = 0; i < kPlayNumberSize; ++i) out.push_back(static_cast<std::uint8_t>(play >> (8 * i)));
+// The speeds setSpeed takes. At 1 a clip plays as decoded.
+inline constexpr double kSlowestSpeed = 0.5;
+inline constexpr double kFastestSpeed = 1.5;
+
+// Whether setSpeed takes `speed` (NaN it does not).
+inline bool isPlayableSpeed(double speed) { return speed >= kSlowestSpeed && speed <= kFastestSpeed; }
+
+// `value` as 8 bytes, little-endian, appended to `out`.
+inline void appendUint64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  for (std::size_t i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The number held by exactly 8 bytes, little-endian; nothing for any other size.
+inline std::optional<std::uint64_t> decodeUint64(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != 8) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
 }
 
 // The argument of resume.
 inline std::vector<std::uint8_t> encodePlayNumber(std::uint64_t play) {
   std::vector<std::uint8_t> bytes;
-  appendPlayNumber(bytes, play);
+  appendUint64(bytes, play);
   return bytes;
 }
 
-// The play number held by exactly 8 bytes; nothing for any other size.
-inline std::optional<std::uint64_t> decodePlayNumber(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != kPlayNumberSize) return std::nullopt;
-  std::uint64_t play = 0;
-  for (std::size_t i = 0; i < kPlayNumberSize; ++i) play |= std::uint64_t{bytes[i]} << (8 * i);
-  return play;
+inline std::optional<std::uint64_t> decodePlayNumber(std::span<const std::uint8_t> bytes) { return decodeUint64(bytes); }
+
+// The argument of setSpeed: the double's IEEE 754 bits.
+inline std::vector<std::uint8_t> encodeSpeed(double speed) {
+  std::vector<std::uint8_t> bytes;
+  appendUint64(bytes, std::bit_cast<std::uint64_t>(speed));
+  return bytes;
+}
+
+inline std::optional<double> decodeSpeed(std::span<const std::uint8_t> bytes) {
+  const auto bits = decodeUint64(bytes);
+  if (!bits) return std::nullopt;
+  return std::bit_cast<double>(*bits);
 }
 
 // The event that the playback tagged `play` ended by itself.
 inline std::vector<std::uint8_t> completedEvent(std::uint64_t play) {
   std::vector<std::uint8_t> event(kCompleted.begin(), kCompleted.end());
-  appendPlayNumber(event, play);
+  appendUint64(event, play);
   return event;
 }
 
