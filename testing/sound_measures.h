@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -110,6 +111,9 @@ inline void expectPlayedAtSpeed(std::span<const std::int16_t> played, std::size_
   const auto playedPitch = dominantFrequency(played, channels, *playedSpan, 44100);
   ASSERT_TRUE(clipPitch && playedPitch);
   EXPECT_NEAR(*playedPitch / *clipPitch, 1, 0.02) << *playedPitch << " Hz against " << *clipPitch << " Hz";
+  // The measured figures, for the record of how close the stretch comes, not only whether it passes.
+  std::printf("played at %.1fx: lasts %.4f times 1/speed, pitch %.1f Hz against %.1f Hz (%+.2f %%)\n", speed,
+              lasts * speed, *playedPitch, *clipPitch, 100 * (*playedPitch / *clipPitch - 1));
 }
 
 // A WAV file of a sine tone at half of full scale with `silence` seconds before and after it,

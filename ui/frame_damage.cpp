@@ -80,11 +80,13 @@ FrameDamage::Frame FrameDamage::record(const DisplayList& list, const WindowMetr
 
 bool FrameDamage::same(const Frame& a, const Op& x, const Frame& b, const Op& y) {
   if (x.hash != y.hash || x.length != y.length) return false;
-  if (std::memcmp(a.bytes.data() + x.offset, b.bytes.data() + y.offset, x.length) != 0) return false;
+  // memcmp's pointers must not be null even for no bytes, and an empty vector's data() may be.
+  if (x.length != 0 && std::memcmp(a.bytes.data() + x.offset, b.bytes.data() + y.offset, x.length) != 0) return false;
   const State& s = a.states[x.state];
   const State& t = b.states[y.state];
   return s.chainLength == t.chainLength &&
-         std::memcmp(a.chains.data() + s.chainOffset, b.chains.data() + t.chainOffset, s.chainLength) == 0;
+         (s.chainLength == 0 ||
+          std::memcmp(a.chains.data() + s.chainOffset, b.chains.data() + t.chainOffset, s.chainLength) == 0);
 }
 
 gfx::PixelRect FrameDamage::area(const Frame& frame, const Op& op, TextShaper& shaper) {

@@ -78,7 +78,7 @@ class RecordingHost final : public PlayerChannel::Host {
 inline std::vector<std::int16_t> capturedSamples(const std::filesystem::path& capture) {
   const Bytes bytes = std::filesystem::exists(capture) ? readFile(capture) : Bytes{};
   std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
   return samples;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -63,6 +64,8 @@ TEST(StretchedClip, ATuneKeepsItsFrequencyAndLastsAsLongAsItsSpeedSays) {
     const auto frequency = dominantFrequency(output, c.channels, *span, kRate);
     ASSERT_TRUE(frequency);
     EXPECT_NEAR(*frequency, 440, 0.02 * 440);
+    std::printf("%.1fx, %u channels: lasts %.4f times 1/speed, %.1f Hz against 440 Hz\n", c.speed,
+                static_cast<unsigned>(c.channels), static_cast<double>(span->frames()) / kRate * c.speed / 2, *frequency);
   }
 }
 
