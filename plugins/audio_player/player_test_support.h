@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,5 +115,15 @@ inline std::vector<std::int16_t> playCaptured(PlayerChannel& channel, RecordingH
   }
   return played;
 }
+
+// The clips both players' speed tests play, in turn: a tone the test makes and a shipped clip at
+// 0.7, then a clip at 1 again, which must play as decoded. The tone is added under its path by the
+// test, as `toneWav(440, 2, 0.1, 44100)`.
+struct SpeedCase {
+  const char* path;
+  double speed;
+  std::uint64_t play;
+};
+inline constexpr SpeedCase kSpeedCases[] = {{"assets/tone.wav", 0.7, 51}, {"assets/pub/43.mp3", 0.7, 52}, {"assets/pub/5.mp3", 1, 53}};
 
 }  // namespace audio_player::testing

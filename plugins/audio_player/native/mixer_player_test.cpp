@@ -114,13 +114,7 @@ struct MixerPlayerTest : ::testing::Test {
 // device lasts 1/0.7 as long at the same pitch. A clip at 1 after them plays as it was.
 TEST_F(MixerPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSamePitch) {
   host.made["assets/tone.wav"] = lirra::testing::toneWav(440, 2, 0.1, 44100);
-  // Then a clip at 1 again, as decoded.
-  const struct {
-    const char* path;
-    double speed;
-    std::uint64_t play;
-  } cases[] = {{"assets/tone.wav", 0.7, 51}, {"assets/pub/43.mp3", 0.7, 52}, {"assets/pub/5.mp3", 1, 53}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kSpeedCases) {
     SCOPED_TRACE(c.path);
     const std::vector<std::int16_t> played =
         testing::playCaptured(channel, host, c.path, c.speed, c.play, capture, kDeviceChannels);

@@ -120,13 +120,7 @@ TEST_F(WaveOutPlayerTest, StopReleaseAndANewSourceRaiseNoCompletion) {
 // reaches the device lasts 1/0.7 as long at the same pitch. A clip at 1 after them plays as it was.
 TEST_F(WaveOutPlayerTest, AClipAtAnotherSpeedLastsAsLongAsItsSpeedSaysAtTheSamePitch) {
   host.made["assets/tone.wav"] = lirra::testing::toneWav(440, 2, 0.1, 44100);
-  // Then a clip at 1 again, as decoded.
-  const struct {
-    const char* path;
-    double speed;
-    std::uint64_t play;
-  } cases[] = {{"assets/tone.wav", 0.7, 51}, {"assets/pub/43.mp3", 0.7, 52}, {"assets/pub/5.mp3", 1, 53}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kSpeedCases) {
     SCOPED_TRACE(c.path);
     const Pcm clip = Mp3Decoder().decode(host.readAsset(c.path));
     ASSERT_EQ(clip.channels, 1u);
