@@ -1,7 +1,10 @@
 #pragma once
 // FutureView: builds from the state of a future: waiting, a value or a failure. When a
 // rebuild brings a new future, the last value stays in the snapshot while the new one runs;
-// a failure clears it. A completion of a future that was replaced meanwhile is ignored.
+// a failure clears it. A completion of a future that was replaced meanwhile is ignored. A
+// future that has already completed when it arrives is built from in that same build: content
+// already at hand (a list read from memory) is drawn in the frame that asked for it, not one
+// frame and one display interval later.
 
 #include <exception>
 #include <functional>
@@ -48,19 +51,26 @@ class FutureViewState : public State<FutureView<T>> {
     snapshot_.error = nullptr;
     const async::Future<T>& future = this->widget().future;
     if (!future.valid()) return;
+    // Called before the build that shows the new future, so a completed one needs no rebuild.
+    if (future.isReady()) {
+      take(future);
+      return;
+    }
     future.subscribe(this->context().runtime().loop().ref(), [this, generation, alive = std::weak_ptr<int>(alive_)](
                                                                  const async::Future<T>& done) {
       if (alive.expired() || generation != generation_ || !this->mounted()) return;
-      this->setState([&] {
-        snapshot_.waiting = false;
-        if (done.hasError()) {
-          snapshot_.error = done.error();
-          snapshot_.data.reset();
-        } else {
-          snapshot_.data = done.get();
-        }
-      });
+      this->setState([&] { take(done); });
     });
+  }
+
+  void take(const async::Future<T>& done) {
+    snapshot_.waiting = false;
+    if (done.hasError()) {
+      snapshot_.error = done.error();
+      snapshot_.data.reset();
+    } else {
+      snapshot_.data = done.get();
+    }
   }
 
   AsyncSnapshot<T> snapshot_;

@@ -14,7 +14,8 @@
 // rebuilding a list after every file) costs one frame per interval, not one per change. Frames
 // that take longer than half the interval to build and present (a slow raster) push the next
 // one back to twice their cost, so drawing never takes more than half the UI thread; a single
-// costly frame (the first of a start, paying for fonts) holds back nothing. Each frame is one
+// costly frame (the first of a start, paying for fonts) holds back nothing, nor does a single
+// frame that changed no pixel (a focus change's). Each frame is one
 // complete DisplayList of the whole window in logical pixels with its damage (where it differs
 // from the frame before, ui/frame_damage.h), handed to present(), which shows it without pacing
 // it again.

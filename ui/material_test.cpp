@@ -256,6 +256,36 @@ TEST(MaterialTest, FutureViewKeepsTheLastDataWhileANewFutureRuns) {
   EXPECT_TRUE(h.exists(byText("Loading..."))) << "a failure shows no data";
 }
 
+// A screen that reads its content from memory builds a future that is already complete: the
+// frame that builds it shows the content, with no frame of "loading" before it and no second
+// frame after it.
+TEST(MaterialTest, FutureViewShowsACompletedFutureInTheFrameThatBringsIt) {
+  async::Future<int> next = async::Future<int>::ready(1);
+  struct Screen {
+    async::Future<int>* next;
+    Widget build(BuildContext&) const {
+      return FutureView<int>{.future = *next, .builder = [](BuildContext&, const AsyncSnapshot<int>& s) -> Widget {
+        return Text{.text = s.hasData() ? std::to_string(*s.data) : "Loading..."};
+      }};
+    }
+  };
+  Harness h(Screen{&next});
+  EXPECT_EQ(h.framesPresented(), 1u);
+  EXPECT_TRUE(h.exists(byText("1"))) << "the first frame";
+  for (auto [future, shown] : {std::pair{async::Future<int>::ready(5), "5"},
+                               std::pair{async::Future<int>::failed(std::make_exception_ptr(std::runtime_error("gone"))),
+                                         "Loading..."},
+                               std::pair{async::Future<int>::ready(6), "6"}}) {
+    const std::size_t frames = h.framesPresented();
+    next = future;
+    static_cast<ComponentNode&>(*h.runtime().root()).markNeedsBuild();
+    h.pump();
+    EXPECT_TRUE(h.painted(shown));
+    h.pump(std::chrono::seconds(1));
+    EXPECT_EQ(h.framesPresented(), frames + 1) << shown;
+  }
+}
+
 TEST(MaterialTest, CloseDisposesEveryStateAndEndsFrames) {
   Events e;
   Harness h(home(e), {600, 400});

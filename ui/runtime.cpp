@@ -94,10 +94,10 @@ void Runtime::requestFrame() {
   // Requests made while a frame is produced are settled when it ends.
   if (disposed_ || inFrame_) return;
   const TimePoint now = loop().now();
-  scheduleFrameAt(framesDrawn_ == 0 ? now : std::max(now, nextFrameTime(host_.frameInterval())));
+  scheduleFrameAt(framesDrawn_ == 0 ? now : std::max(now, nextFrameTime(pacedFrom_, host_.frameInterval())));
 }
 
-Runtime::TimePoint Runtime::nextFrameTime(Duration interval) const {
+Runtime::TimePoint Runtime::nextFrameTime(TimePoint after, Duration interval) const {
   // Frames that cost more than half the interval (a slow raster: software drawing, a huge
   // window) would leave the thread no time for anything else; the next one waits as long as the
   // last one took, so frames take at most half the thread and an import or input keeps moving.
@@ -105,7 +105,7 @@ Runtime::TimePoint Runtime::nextFrameTime(Duration interval) const {
   // for fonts, glyph caches and the window's first surface, and the page or the list that
   // follows them must not wait for that. A slow raster makes every frame costly, so the cheaper
   // of the last two frames is the cost that paces.
-  return frameTime_ + std::max(interval, 2 * std::min(frameCost_, earlierFrameCost_));
+  return after + std::max(interval, 2 * std::min(frameCost_, earlierFrameCost_));
 }
 
 void Runtime::scheduleFrameAt(TimePoint at) {
@@ -200,13 +200,24 @@ void Runtime::drawFrame() {
   onTop_.clear();
   ++framesDrawn_;
   inFrame_ = false;
-  host_.present(list, damage_.next(list, metrics_, shaper()));
-  earlierFrameCost_ = std::exchange(frameCost_, loop().now() - frameTime_);
+  const Damage damage = damage_.next(list, metrics_, shaper());
+  host_.present(list, damage);
+  if (damage.none() && !passedOverEmptyFrame_) {
+    // A frame that changed no pixel (a focus change's, just after a start's first frame) showed
+    // nothing and cost next to nothing: new content after it is paced from the frame before, not
+    // held back an interval. Only one such frame is passed over, so that a node asking for a
+    // frame from every frame without changing a pixel is still held to the display's pace.
+    passedOverEmptyFrame_ = true;
+  } else {
+    passedOverEmptyFrame_ = damage.none();
+    pacedFrom_ = frameTime_;
+    if (!damage.none()) earlierFrameCost_ = std::exchange(frameCost_, loop().now() - frameTime_);
+  }
 
   if (!dirty_.empty()) {
     requestFrame();
   } else if (!animating_.empty()) {
-    scheduleFrameAt(nextFrameTime(std::max(kFrameInterval, host_.frameInterval())));
+    scheduleFrameAt(nextFrameTime(frameTime_, std::max(kFrameInterval, host_.frameInterval())));
   }
 }
 

@@ -88,9 +88,10 @@ class Runtime : public View {
   void endPress();
   // Makes sure a frame is produced at `at` or earlier (at once when `at` has come).
   void scheduleFrameAt(TimePoint at);
-  // The earliest time for the frame after the last one: `interval` after it, or twice the cost
-  // that paces.
-  TimePoint nextFrameTime(Duration interval) const;
+  // The earliest time for a frame after the one drawn at `after`: `interval` after it, or twice
+  // the cost that paces. New content counts from pacedFrom_, an animation's next step from the
+  // frame it follows.
+  TimePoint nextFrameTime(TimePoint after, Duration interval) const;
 
   Host& host_;
   WindowMetrics metrics_;
@@ -101,10 +102,14 @@ class Runtime : public View {
   std::uint64_t frameTimer_ = 0;  // a frame waiting for its time; 0 when none or posted at once
   TimePoint frameTimerAt_;
   TimePoint frameTime_;
-  // How long the last frame took, from the start of its build to the end of present() (where
-  // the host rasterises it), and the frame before it (zero until there was one).
+  // How long the last frame that changed pixels took, from the start of its build to the end of
+  // present() (where the host rasterises it), and the one before it (zero until there was one).
   Duration frameCost_{};
   Duration earlierFrameCost_{};
+  // When the frame that paces new content was drawn: the last one, unless it was a single frame
+  // that changed nothing (see drawFrame).
+  TimePoint pacedFrom_;
+  bool passedOverEmptyFrame_ = false;
   FrameDamage damage_;
   std::size_t framesDrawn_ = 0;
   std::set<std::pair<int, ComponentNode*>> dirty_;

@@ -160,6 +160,34 @@ TEST(RuntimePacing, ContentAfterACostlyFirstFrameIsDrawnAtOnce) {
   EXPECT_TRUE(h.painted("a:1"));
 }
 
+// The window's focus brings a frame just after the costly first one, and it changes nothing; the
+// list arrives 5 ms later. Its frame is drawn at once, not an interval after the empty one. Frames
+// that keep changing nothing are still held to the display's pace.
+TEST(RuntimePacing, AFrameThatChangedNothingHoldsNoContentBack) {
+  Harness h(Counter{.key = "a", .label = "a"}, {800, 600}, 1, std::chrono::milliseconds(100));
+  h.setFrameInterval(std::chrono::milliseconds(16));
+  h.setPresentCost(std::chrono::milliseconds(4));
+  h.send(WindowFocusEvent{});
+  h.pump();
+  ASSERT_EQ(h.framesPresented(), 2u);
+  ASSERT_TRUE(h.lastDamage().none());
+  h.pump(std::chrono::milliseconds(5));
+  stateOf(h, "a").setState([&] { ++stateOf(h, "a").taps; });
+  h.pump();
+  EXPECT_EQ(h.framesPresented(), 3u) << "drawn at once";
+  EXPECT_TRUE(h.painted("a:1"));
+
+  h.pump(std::chrono::seconds(1));
+  const std::size_t frames = h.framesPresented();
+  for (int n = 0; n < 50; ++n) {
+    h.send(WindowFocusEvent{});
+    h.pump(std::chrono::milliseconds(1));
+  }
+  // 50 ms (and 4 ms a frame): two frames at once, then one per 16 ms interval.
+  EXPECT_LE(h.framesPresented() - frames, 6u);
+  EXPECT_GE(h.framesPresented() - frames, 3u);
+}
+
 // A sweep on a raster that takes 100 ms a frame: frames keep half the thread free for the rest
 // (one every 200 ms), where a cheap raster draws one per display refresh.
 TEST(RuntimePacing, AnAnimationOnASlowRasterIsStillPaced) {
