@@ -2,6 +2,12 @@
 
 namespace plume {
 
+void FrameCanvas::reserve(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  pixels_ = gfx::Image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  mailbox_.reserve(width, height);
+}
+
 bool FrameCanvas::draw(gfx::Raster& raster, std::span<const std::uint8_t> displayList, const gfx::Damage& damage,
                        int width, int height, float scale, gfx::Color background) {
   const bool fits = trusted_ && pixels_.width == width && pixels_.height == height && scale_ == scale;

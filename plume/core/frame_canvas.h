@@ -29,6 +29,10 @@ class FrameCanvas {
             int height, float scale, gfx::Color background);
   // The next frame is drawn whole.
   void forget() { trusted_ = false; }
+  // Makes the memory for frames of `width` x `height` ready, here and in the mailbox, so that the
+  // first frame at that size does not wait while its pages are faulted in (tens of milliseconds
+  // for a large window on some machines). Any thread, before the first draw(); draws nothing.
+  void reserve(int width, int height);
 
  private:
   FrameMailbox& mailbox_;

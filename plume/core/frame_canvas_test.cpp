@@ -76,6 +76,26 @@ TEST(FrameCanvasTest, AFrameIsDrawnAndShownOnlyWhereItChanged) {
   EXPECT_EQ(path.screen.at(0, 0), kBlue);
 }
 
+// Buffers made ready before the first frame show nothing of their own: the first frame is drawn
+// and shown whole, at the reserved size or at another one.
+TEST(FrameCanvasTest, ReservedBuffersShowNothingBeforeTheFirstFrame) {
+  for (const int width : {40, 41}) {
+    SCOPED_TRACE(width);
+    FramePath path;
+    path.canvas.reserve(40, 30);
+    EXPECT_TRUE(path.mailbox.take(path.screen).empty());
+    EXPECT_TRUE(path.mailbox.take(true, [](const gfx::Image&, const PixelRegion&) { ADD_FAILURE() << "shown"; }).empty());
+    EXPECT_TRUE(path.draw(kBlue, damageOf({{1, 1, 2, 2}}), width));
+    EXPECT_EQ(path.raster.drawn.back().rects(), (std::vector<PixelRect>{{0, 0, width, 30}}));
+    EXPECT_EQ(path.mailbox.take(path.screen).rects(), (std::vector<PixelRect>{{0, 0, width, 30}}));
+    EXPECT_EQ(path.screen.pixels, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * 30, kBlue));
+    path.draw(kRed, damageOf({{10, 10, 5, 5}}), width);
+    EXPECT_EQ(path.mailbox.take(path.screen).rects(), (std::vector<PixelRect>{{10, 10, 5, 5}}));
+    EXPECT_EQ(path.screen.at(12, 12), kRed);
+    EXPECT_EQ(path.screen.at(0, 0), kBlue);
+  }
+}
+
 TEST(FrameCanvasTest, AnUnchangedFrameDrawsAndShowsNothing) {
   FramePath path;
   path.draw(kBlue, Damage::everything());

@@ -1,6 +1,8 @@
 #include "plume/core/frame_mailbox.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace plume {
 
@@ -16,13 +18,26 @@ bool FrameMailbox::publish(const gfx::Image& canvas, const gfx::PixelRegion& reg
   std::lock_guard lock(mutex_);
   const bool wasEmpty = changed_.empty();
   if (frame_.width != canvas.width || frame_.height != canvas.height) {
-    frame_ = canvas;
+    if (spare_.width == canvas.width && spare_.height == canvas.height) {
+      frame_ = std::move(spare_);
+      frame_.pixels.assign(canvas.pixels.begin(), canvas.pixels.end());
+    } else {
+      frame_ = canvas;
+    }
+    spare_ = {};
     changed_ = gfx::PixelRegion({0, 0, canvas.width, canvas.height});
     return wasEmpty;
   }
   for (const gfx::PixelRect& r : region.rects()) copyRect(canvas, frame_, r);
   changed_.add(region);
   return wasEmpty;
+}
+
+void FrameMailbox::reserve(int width, int height) {
+  // Made outside the lock: the pages are touched while the platform thread may take frames.
+  gfx::Image reserved{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  std::lock_guard lock(mutex_);
+  if (frame_.pixels.empty()) spare_ = std::move(reserved);
 }
 
 gfx::PixelRegion FrameMailbox::take(gfx::Image& screen) {

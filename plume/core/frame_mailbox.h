@@ -20,6 +20,11 @@ class FrameMailbox {
   // whole. Returns true when nothing was waiting, i.e. the platform thread has to be woken.
   bool publish(const gfx::Image& canvas, const gfx::PixelRegion& region);
 
+  // Any thread: makes the memory for a frame of `width` x `height` ready (every page touched), for
+  // the first publish at that size to copy into rather than allocate and fault in while the first
+  // frame waits. Shows nothing.
+  void reserve(int width, int height);
+
   // Platform thread: brings `screen` up to the newest frame, copying what changed since the last
   // take (everything when `screen` is of another size), and returns the region it brought:
   // empty when nothing changed. For a window that repaints from its own copy.
@@ -35,6 +40,7 @@ class FrameMailbox {
   std::mutex mutex_;
   gfx::Image frame_;          // the newest frame, whole
   gfx::PixelRegion changed_;  // changed since the last take
+  gfx::Image spare_;          // reserve()'s, until a publish at its size takes it
 };
 
 // Copies the pixels of `rect` from one image to another of the same size.

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "gfx/shaping_messages.h"
@@ -54,6 +55,14 @@ void ViewSession::start(int pixelWidth, int pixelHeight, double scale, PlatformS
     std::lock_guard lock(metricsMutex_);
     metrics_ = {pixelWidth, pixelHeight, scale};
   }
+  // The first frame's buffers are made ready meanwhile too, on a thread of their own.
+  try {
+    buffersReserved_ = std::async(std::launch::async, [this, pixelWidth, pixelHeight] {
+      canvas_.reserve(pixelWidth, pixelHeight);
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the first frame makes its buffers itself.
+  }
   // The library loads while the fonts do. One that cannot be loaded fails the start at once,
   // usually before the raster begins to prepare, which the stop that follows then skips.
   library_ = std::make_unique<AppLibrary>(engine_->project.appLibrary);
@@ -84,6 +93,7 @@ void ViewSession::stop() {
   // A start that failed, or a view closed before its first frame, still waits for the raster
   // here: a font load, or a preparation already under way.
   if (rasterPrepared_.valid()) rasterPrepared_.wait();
+  if (buffersReserved_.valid()) buffersReserved_.wait();
   raster_.reset();
 }
 
@@ -162,6 +172,7 @@ void ViewSession::present(std::span<const std::uint8_t> displayList, const gfx::
   if (metrics.pixelWidth <= 0 || metrics.pixelHeight <= 0) return;
   // The first frame waits for the raster's preparation (usually long done by now).
   if (rasterPrepared_.valid()) rasterPrepared_.get();
+  if (buffersReserved_.valid()) buffersReserved_.get();
   bool wake = false;
   try {
     // A draw drawn again after a lost device is whole: the canvas no longer trusts its pixels.

@@ -141,7 +141,8 @@ class ViewSession final : public AppRunner::Backend {
   std::atomic<std::uint64_t> framesShown_{0};
 
   FrameMailbox mailbox_;
-  FrameCanvas canvas_{mailbox_};  // UI thread
+  FrameCanvas canvas_{mailbox_};  // UI thread, once buffersReserved_ is done
+  std::future<void> buffersReserved_;
   std::unique_ptr<PlatformChannel> channel_;
   std::unique_ptr<AppLibrary> library_;
   std::unique_ptr<AppRunner> runner_;
