@@ -3,8 +3,8 @@
 // no window system. It owns the engine from the view controller's creation on, makes the raster
 // on a helper thread (its fonts while the backend makes its window, then whatever its first
 // frame would pay for, such as a graphics device, while the application library loads and
-// starts), serves the platform channel, loads the application library and runs its entry on the
-// UI thread, draws the application's frames there over the frame before (only what changed) and
+// starts) and the first frame's buffers on another, serves the platform channel, loads the
+// application library and runs its entry on the UI thread, draws the application's frames there over the frame before (only what changed) and
 // hands them to the frame mailbox, answers text shaping with the same fonts, and keeps the
 // view's figures (time to the first frame, frames shown).
 //
