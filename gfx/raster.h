@@ -13,6 +13,7 @@
 //
 // One raster is used from one thread at a time; the shaper it hands out is used on that thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -29,6 +30,13 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;  // premultiplied 0xAARRGGBB, row by row
+
+  // `width` x `height` transparent pixels (none for a size that is not positive). Every page of
+  // the pixels is touched, so drawing into it later faults nothing in.
+  static Image blank(int width, int height) {
+    if (width <= 0 || height <= 0) return {std::max(width, 0), std::max(height, 0), {}};
+    return {width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  }
 
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };

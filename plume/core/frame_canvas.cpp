@@ -4,7 +4,7 @@ namespace plume {
 
 void FrameCanvas::reserve(int width, int height) {
   if (width <= 0 || height <= 0) return;
-  pixels_ = gfx::Image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  pixels_ = gfx::Image::blank(width, height);
   mailbox_.reserve(width, height);
 }
 
@@ -14,7 +14,7 @@ bool FrameCanvas::draw(gfx::Raster& raster, std::span<const std::uint8_t> displa
   const gfx::PixelRegion region = gfx::devicePixels(fits ? damage : gfx::Damage::everything(), scale, width, height);
   if (region.empty()) return false;
   if (pixels_.width != width || pixels_.height != height) {
-    pixels_ = gfx::Image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    pixels_ = gfx::Image::blank(width, height);
   }
   trusted_ = false;
   raster.draw(displayList, scale, gfx::PixelBuffer::of(pixels_), region, background);

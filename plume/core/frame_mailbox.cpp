@@ -35,7 +35,7 @@ bool FrameMailbox::publish(const gfx::Image& canvas, const gfx::PixelRegion& reg
 
 void FrameMailbox::reserve(int width, int height) {
   // Made outside the lock: the pages are touched while the platform thread may take frames.
-  gfx::Image reserved{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  gfx::Image reserved = gfx::Image::blank(width, height);
   std::lock_guard lock(mutex_);
   if (frame_.pixels.empty()) spare_ = std::move(reserved);
 }

@@ -4,9 +4,10 @@
 // on a helper thread (its fonts while the backend makes its window, then whatever its first
 // frame would pay for, such as a graphics device, while the application library loads and
 // starts) and the first frame's buffers on another, serves the platform channel, loads the
-// application library and runs its entry on the UI thread, draws the application's frames there over the frame before (only what changed) and
-// hands them to the frame mailbox, answers text shaping with the same fonts, and keeps the
-// view's figures (time to the first frame, frames shown).
+// application library and runs its entry on the UI thread, draws the application's frames there
+// over the frame before (only what changed) and hands them to the frame mailbox, answers text
+// shaping with the same fonts, and keeps the view's figures (time to the first frame, frames
+// shown).
 //
 // The backend's view controller owns the window and drives the platform thread: it implements
 // Window, hands the session input and size changes, and when woken runs the engine's platform

@@ -60,7 +60,7 @@ void Harness::present(const DisplayList& frame, const Damage& damage) {
   const int w = static_cast<int>(std::lround(metrics_.size.width * metrics_.scale));
   const int h = static_cast<int>(std::lround(metrics_.size.height * metrics_.scale));
   if (screen_.width != w || screen_.height != h) {
-    screen_ = Image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+    screen_ = Image::blank(w, h);
   }
   const gfx::PixelRegion region = gfx::devicePixels(damage, metrics_.scale, w, h);
   harnessRasteriser().raster().draw(frame.bytes(), metrics_.scale, gfx::PixelBuffer::of(screen_), region,
