@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -159,6 +160,15 @@ class BoxFaultsTest : public ::testing::Test {
     }
     EXPECT_EQ(box.length(), contents.size()) << "keys outside the ones looked at";
     return contents;
+  }
+
+  // Runs the loop until `done` holds: for what happens behind a write that has completed (a
+  // compaction its commit started).
+  bool eventually(const std::function<bool()>& done) {
+    return lirra::testing::waitUntil(done, std::chrono::minutes(1), [this] {
+      loop.runUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
   }
 
   // Closes the store, opens the box again from its file and answers what it holds.
@@ -320,7 +330,7 @@ TEST_F(BoxFaultsTest, ACompactionStartedByAWritesCommitKeepsTheLastWrittenValues
 
     const Contents expected = {{"k", Value("old")}, {"x", Value(61)}};
     EXPECT_EQ(contentsOf(*box), expected);
-    EXPECT_LT(io::readWholeFile(here.file("box.tessel")).size(), 200u) << "no compaction ran";
+    EXPECT_TRUE(eventually([&here] { return io::readWholeFile(here.file("box.tessel")).size() < 200u; })) << "no compaction ran";
     ASSERT_EQ(outcome(box->put("x", 62)), "");
     ASSERT_EQ(outcome(box->compact()), "");
     EXPECT_EQ(reopened(), (Contents{{"k", Value("old")}, {"x", Value(62)}}));
@@ -400,6 +410,75 @@ TEST_F(BoxFaultsTest, ACompactionSaysOnTheConsoleWhatItCouldNotReportOtherwise) 
     EXPECT_EQ(console, expected);
     EXPECT_EQ(reopened(), (Contents{{"a", Value(3)}}));
   }
+}
+
+// The put whose commit starts a compaction (the 62nd put of a key: 61 dead frames) completes with
+// its own write, in request order, whatever becomes of that compaction: a close requested while
+// it is in flight, or a rename the compaction meets refused.
+TEST_F(BoxFaultsTest, APutThatStartsACompactionCompletesWithItsOwnWriteAndInOrder) {
+  for (const bool closing : {true, false}) {
+    SCOPED_TRACE(closing ? "the box closes while the put is in flight" : "the compaction's rename is refused");
+    io::TestDirectory here;
+    store.init(here.path());
+    faults.clear();
+    console.clear();
+    auto box = open();
+    for (int i = 0; i < 61; ++i) ASSERT_EQ(outcome(box->put("a", i)), "");
+    if (!closing) faults.fail(io::Operation::Rename, ".tesselc");
+    std::vector<std::string> completed;
+    const async::Future<void> trigger = box->put("a", 61);
+    const async::Future<void> next = box->put("b", 1);
+    trigger.subscribe(loop.ref(), [&completed](const async::Future<void>&) { completed.emplace_back("the 62nd put"); });
+    next.subscribe(loop.ref(), [&completed](const async::Future<void>&) { completed.emplace_back("the put behind it"); });
+    const async::Future<void> closed = closing ? box->close() : async::Future<void>::ready();
+    EXPECT_EQ(outcome(trigger), "");
+    EXPECT_EQ(outcome(next), "");
+    EXPECT_EQ(outcome(closed), "");
+    loop.runUntilIdle();
+    EXPECT_EQ(completed, (std::vector<std::string>{"the 62nd put", "the put behind it"}));
+    const Contents expected = {{"a", Value(61)}, {"b", Value(1)}};
+    if (!closing) {
+      EXPECT_EQ(contentsOf(*box), expected);
+      EXPECT_TRUE(eventually([this] { return !console.empty(); })) << "the compaction never ended";
+      EXPECT_EQ(console, (std::vector<std::string>{"Compaction of " + here.file("box.tessel") +
+                                                   " is off until the box is opened again: injected rename failure"}));
+    }
+    EXPECT_EQ(reopened(), expected);
+  }
+}
+
+// A compaction file the open cannot delete (a scanner holds it) does not keep the box shut: the
+// box opens from its box file, and the close deletes the stale file.
+TEST_F(BoxFaultsTest, AStaleCompactionFileThatCannotBeDeletedKeepsNoBoxShut) {
+  auto box = open();
+  ASSERT_EQ(outcome(box->put("a", 1)), "");
+  ASSERT_EQ(outcome(store.close()), "");
+  const std::string stale = dir.file("box.tesselc");
+  {
+    io::File file = io::File::open(stale, io::File::Mode::WriteTruncate);
+    file.writeAll(reinterpret_cast<const std::uint8_t*>("half a copy"), 11);
+    file.close();
+  }
+  faults.fail(io::Operation::Remove, ".tesselc");
+  box = open();
+  EXPECT_EQ(contentsOf(*box), (Contents{{"a", Value(1)}}));
+  EXPECT_EQ(console, (std::vector<std::string>{"Could not delete the unfinished compaction " + stale + "; the box opens from " +
+                                               dir.file("box.tessel") + " and the file is deleted later."}));
+  EXPECT_TRUE(io::exists(stale));
+  ASSERT_EQ(outcome(store.close()), "");
+  EXPECT_FALSE(io::exists(stale));
+}
+
+// An open that fails has let go of the box's lock by the time it says so: an open tried again at
+// once finds the box free.
+TEST_F(BoxFaultsTest, AFailedOpenReleasesTheLockBeforeItFails) {
+  auto box = open();
+  ASSERT_EQ(outcome(box->put("a", 1)), "");
+  ASSERT_EQ(outcome(store.close()), "");
+  faults.fail(io::Operation::Read, ".tessel");
+  EXPECT_THROW(async::runUntil(loop, store.openBox("box")), std::exception);
+  EXPECT_FALSE(io::exists(dir.file("box.lock"))) << "the lock is still held";
+  EXPECT_EQ(contentsOf(*open()), (Contents{{"a", Value(1)}}));
 }
 
 }  // namespace

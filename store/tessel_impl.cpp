@@ -78,8 +78,16 @@ async::Future<std::shared_ptr<Box>> TesselImpl::openBox(std::string name) {
   } catch (...) {
     failure = std::current_exception();
   }
-  // Releases whatever the half-made box has taken (its files, its lock).
-  if (constructed) async::detach(constructed->close());
+  // Releases whatever the half-made box has taken (its files, its lock) before the open fails, so
+  // that an open tried again at once does not find the box locked by its own failed attempt.
+  if (constructed) {
+    const async::Future<void> closed = constructed->close();
+    try {
+      co_await closed;
+    } catch (...) {
+      // The open's failure is the one to report.
+    }
+  }
   opened.setError(failure);
   pendingOpens_.erase(name);
   std::rethrow_exception(failure);
@@ -103,9 +111,9 @@ std::shared_ptr<BoxBaseImpl> TesselImpl::getBoxWithoutCheckInternal(std::string 
 }
 
 void TesselImpl::unregisterBox(std::string name) {
-  name = lowerCase(std::move(name));
-  pendingOpens_.erase(name);
-  boxes_.erase(name);
+  // Not the pending open of the name: an open that fails closes its half-made box, and an open
+  // of the same name meanwhile waits for that to finish.
+  boxes_.erase(lowerCase(std::move(name)));
 }
 
 async::Future<void> TesselImpl::close() {

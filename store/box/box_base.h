@@ -3,7 +3,13 @@
 //
 // Reads answer at once from memory. Writes change memory before they return and complete later,
 // once the backend has stored them; a write whose storing fails is taken back out of memory and
-// its completion fails with the backend's error. Writes of one box complete in request order.
+// its completion fails with the backend's error. Writes of one box complete in request order. A
+// write's outcome is its own batch's: a compaction that its storing starts runs on its own and
+// never fails it, and once a write's batch is stored, closing the box does not fail it either.
+//
+// Integers are stored as doubles: those above 2^53 in magnitude are read back (from the box file,
+// after the next open) rounded to the nearest double, while memory answers the value as it was
+// put until then.
 //
 // Keys are integers from 0 to 4294967295 or strings of at most 255 UTF-8 bytes. Names are
 // lower-cased. Once closed, `get` and `length` raise TesselError "Box has already been closed."

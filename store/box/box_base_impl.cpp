@@ -99,19 +99,12 @@ void BoxBaseImpl::_written(std::exception_ptr failure) noexcept {
   }
   if (write.inTransaction) {
     keystore_.commitTransaction();
-    // Asked here rather than through performCompactionIfNeeded, which would make a completed
-    // future for every write that does not compact. The write completes with the compaction.
-    if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) {
-      compact().subscribe(async::detail::requireCurrentLoop().ref(),
-                          [done = std::move(write.done)](const async::Future<void>& compaction) mutable {
-                            if (compaction.hasError()) {
-                              done.setError(compaction.error());
-                            } else {
-                              done.setValue();
-                            }
-                          });
-      return;
-    }
+    // The write's outcome is its own frame's: it completes now, in request order, and a
+    // compaction that its commit starts never turns it into a failure (its value stays, and
+    // comes back at the next open). A box that is closing starts none: its close comes next.
+    // A compaction runs without anyone waiting for it: the backend says its failure on the
+    // console, and turns compaction off.
+    if (open_ && compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) static_cast<void>(compact());
   }
   write.done.setValue();
 }

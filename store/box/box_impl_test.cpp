@@ -170,12 +170,13 @@ TEST_F(BoxTest, CompactionStartsAtTheThresholds) {
   }
 }
 
-TEST_F(BoxTest, FailedCompactionFailsTheWriteButKeepsItsFrames) {
+// A write's outcome is its own batch's: the compaction its commit starts runs on its own.
+TEST_F(BoxTest, AFailedCompactionFailsNoWrite) {
   auto box = open("box");
   std::vector<std::pair<Key, Value>> entries(61, {0, "v"});
   settle(box->put(0, "first"));
   disk->failNextCompaction("box", std::make_exception_ptr(std::runtime_error("compaction failed")));
-  EXPECT_EQ(failureOf(box->putAll(entries)), "compaction failed");
+  EXPECT_EQ(failureOf(box->putAll(entries)), "");
   EXPECT_EQ(box->get(0), Value("v"));
   EXPECT_EQ(box->keystore().deletedEntries(), 61u);
   EXPECT_EQ(box->keystore().pendingTransactions(), 0u);
@@ -184,14 +185,15 @@ TEST_F(BoxTest, FailedCompactionFailsTheWriteButKeepsItsFrames) {
   EXPECT_EQ(disk->log("box").size(), 1u);
 }
 
-TEST_F(BoxTest, CompactionRequestedWhileClosingFailsTheWrite) {
+TEST_F(BoxTest, AWriteInFlightWhenTheBoxClosesSucceedsAndStartsNoCompaction) {
   auto box = open("box");
   std::vector<std::pair<Key, Value>> entries(62, {0, "v"});
   auto write = box->putAll(entries);
   auto closed = box->close();
-  EXPECT_EQ(failureOf(write), kClosed);
+  EXPECT_EQ(failureOf(write), "");
   settle(closed);
-  EXPECT_EQ(disk->log("box").size(), 62u) << "its frames were written all the same";
+  EXPECT_EQ(disk->counts("box").compactions, 0u);
+  EXPECT_EQ(disk->log("box").size(), 62u) << "its frames were written";
 }
 
 }  // namespace

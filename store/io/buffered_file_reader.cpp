@@ -6,8 +6,9 @@
 
 namespace tessel {
 
-BufferedFileReader::BufferedFileReader(const Environment& environment, io::File& file, std::size_t bufferSize)
-    : environment_(&environment), file_(&file), buffer_(bufferSize) {}
+BufferedFileReader::BufferedFileReader(const Environment& environment, io::File& file, std::size_t bufferSize,
+                                       std::int64_t start)
+    : environment_(&environment), file_(&file), buffer_(bufferSize), start_(start) {}
 
 async::Future<std::size_t> BufferedFileReader::loadBytes(std::size_t n) {
   const std::size_t unread = remaining();
@@ -28,6 +29,19 @@ async::Future<std::size_t> BufferedFileReader::loadBytes(std::size_t n) {
   bufferSize_ = unread + read;
   fileOffset_ += static_cast<std::int64_t>(read);
   co_return bufferSize_;
+}
+
+async::Future<void> BufferedFileReader::skipAhead(std::size_t n) {
+  if (n <= remaining()) {
+    bufferOffset_ += n;
+    co_return;
+  }
+  fileOffset_ += static_cast<std::int64_t>(n - remaining());
+  bufferOffset_ = 0;
+  bufferSize_ = 0;
+  io::File* file = file_;
+  const std::int64_t position = start_ + fileOffset_;
+  co_await environment_->run([file, position] { file->seek(position); });
 }
 
 void BufferedFileReader::skip(std::size_t n) {

@@ -60,6 +60,37 @@ TEST(BufferedFileReader, LoadsSkipsAndGrowsExactlyAsAsked) {
   EXPECT_THROW(reader.skip(35911), std::out_of_range);
 }
 
+// Passing over a run longer than the buffer reads none of it and keeps the buffer as it was; the
+// bytes behind the run are the file's own, and a run past the end shows as a short load.
+TEST(BufferedFileReader, SkipsAheadWithoutReadingOrGrowing) {
+  async::EventLoop loop;
+  Environment environment;
+  io::TestDirectory dir;
+  const std::string path = dir.file("f");
+  const Bytes content = pattern(1000000);
+  {
+    io::File f = io::File::open(path, io::File::Mode::WriteTruncate);
+    f.writeAll(content.data(), content.size());
+    f.close();
+  }
+  io::File file = io::File::open(path, io::File::Mode::Read);
+  file.seek(1000);
+  BufferedFileReader reader(environment, file, BufferedFileReader::kDefaultBufferSize, 1000);
+  EXPECT_EQ(wait(loop, reader.loadBytes(10)), 64000u);
+  wait(loop, reader.skipAhead(20));
+  EXPECT_EQ(reader.offset(), 20);
+  EXPECT_EQ(reader.remaining(), 63980u) << "a skip within the loaded bytes reads nothing";
+  wait(loop, reader.skipAhead(700000));
+  EXPECT_EQ(reader.offset(), 700020);
+  EXPECT_EQ(reader.remaining(), 0u);
+  EXPECT_EQ(reader.capacity(), 64000u) << "the run was not loaded";
+  EXPECT_EQ(wait(loop, reader.loadBytes(16)), 64000u);
+  auto v = reader.view(16);
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), content.begin() + 701020));
+  wait(loop, reader.skipAhead(400000));
+  EXPECT_EQ(wait(loop, reader.loadBytes(1)), 0u) << "past the end of the file";
+}
+
 TEST(BufferedFileWriter, WritesBlocksOfAtLeast64000BytesAndTheRestOnFlush) {
   async::EventLoop loop;
   Environment environment;

@@ -134,8 +134,9 @@ Bytes readWholeFile(const std::string& path, const FaultHook* faults = nullptr, 
 void renameReplacing(const std::string& from, const std::string& to, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 // Flushes a directory's entries to stable storage, so that a rename inside it survives a power
-// loss. Does nothing where the file system cannot flush a directory (and on Windows, where the
-// rename itself waits for the disk).
+// loss. Does nothing where the file system cannot flush a directory, and on Windows, where no
+// user can: there a rename within a volume is durable only once the journal is committed, which
+// flushing a file of the volume does.
 void syncDirectory(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);
 
 void removeFile(const std::string& path, const FaultHook* faults = nullptr, FileLayer* layer = nullptr);

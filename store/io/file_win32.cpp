@@ -159,17 +159,20 @@ bool names(Handle handle, const std::string& path) {
 }
 
 void rename(const std::string& from, const std::string& to) {
-  // Write-through: the call returns only once the move is on the disk, which is what the
-  // directory flush does on POSIX.
+  // Write-through is documented to flush a move made as a copy and a delete (across volumes)
+  // before the call returns; a rename within one volume gets no such promise. The box file
+  // backend therefore flushes the renamed-in file afterwards, which commits NTFS's journal.
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     fail("cannot rename", from + " to " + to);
   }
 }
 
 void syncDirectory(const std::string&) {
-  // Nothing to do on Windows: directory entries are not flushed through a handle there (opening
-  // a directory for FlushFileBuffers needs rights a user does not have), NTFS journals the rename
-  // itself, and rename already waits for the move to reach the disk (write-through).
+  // Nothing can be done on Windows: a directory is not flushed through a handle (opening one for
+  // FlushFileBuffers needs rights a user does not have). NTFS journals creations and renames, and
+  // flushing a file of the volume commits the journal: the box file backend flushes the old box
+  // file before a compaction (which also commits the box file's creation) and the renamed-in file
+  // after it, and a rename that a power cut undoes still brings back complete content.
 }
 
 void remove(const std::string& path) {

@@ -75,7 +75,59 @@ DiskError::DiskError(std::errc code, io::Operation operation, std::string path, 
 PowerLost::PowerLost(io::Operation operation, std::string path)
     : DiskError(std::errc::io_error, operation, std::move(path), "power lost:") {}
 
-SimulatedDisk::SimulatedDisk(std::size_t pageSize) : pageSize_(pageSize) {}
+SimulatedDisk::SimulatedDisk(std::size_t pageSize, Metadata metadata) : pageSize_(pageSize), metadata_(metadata) {
+  directories_.insert("/");
+  durableDirectories_.insert("/");
+}
+
+void SimulatedDisk::failAfterEffect(FailAfterEffect decide) {
+  std::lock_guard lock(mutex_);
+  failAfterEffect_ = std::move(decide);
+}
+
+bool SimulatedDisk::reachable(const std::string& path, const std::set<std::string>& directories) {
+  for (std::string at = io::parentDirectory(path);; at = io::parentDirectory(at)) {
+    if (directories.count(at) == 0) return false;
+    if (io::parentDirectory(at) == at) return true;
+  }
+}
+
+void SimulatedDisk::makeEntriesDurable(const std::string* directory) {
+  std::erase_if(unflushed_, [this, directory](const Change& change) {
+    if (directory != nullptr && change.directory != *directory) return false;
+    switch (change.kind) {
+      case Change::Kind::Link:
+        durableNames_[change.name] = change.file;
+        return true;
+      case Change::Kind::Unlink:
+        durableNames_.erase(change.name);
+        return true;
+      case Change::Kind::Rename:
+        durableNames_[change.to] = change.file;
+        durableNames_.erase(change.name);
+        return true;
+      case Change::Kind::MakeDirectory:
+        durableDirectories_.insert(change.name);
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
+void SimulatedDisk::dropUnflushedData(FileId file) {
+  std::erase_if(unflushed_, [file](const Change& change) {
+    return (change.kind == Change::Kind::Page || change.kind == Change::Kind::Resize) && change.file == file;
+  });
+}
+
+void SimulatedDisk::maybeFailAfterEffect(io::Operation operation, const std::string& path, FileId file) {
+  if (!failAfterEffect_ || !failAfterEffect_(operation, path)) return;
+  // The write-back that a close or a flush reports as failed did not reach the disk.
+  if (operation != io::Operation::Rename) dropUnflushedData(file);
+  throw DiskError(std::errc::io_error, operation, path,
+                  std::string("injected ") + operationName(operation) + " failure after its effect:");
+}
 
 void SimulatedDisk::cutPowerAfter(long count) {
   std::lock_guard lock(mutex_);
@@ -105,7 +157,7 @@ std::string SimulatedDisk::lostAt() const {
 std::optional<Bytes> SimulatedDisk::durableContent(const std::string& path) const {
   std::lock_guard lock(mutex_);
   const auto name = durableNames_.find(path);
-  if (name == durableNames_.end()) return std::nullopt;
+  if (name == durableNames_.end() || !reachable(path, durableDirectories_)) return std::nullopt;
   return files_.at(name->second).durable;
 }
 
@@ -130,6 +182,7 @@ SimulatedDisk::Kept SimulatedDisk::restart(const Keep& keep) {
   std::map<FileId, Bytes> content;
   for (const auto& [id, file] : files_) content[id] = file.durable;
   std::map<std::string, FileId> names = durableNames_;
+  std::set<std::string> directories = durableDirectories_;
   for (std::size_t i = 0; i < unflushed_.size(); ++i) {
     if (!keep(i, unflushed_.size())) continue;
     ++kept.kept;
@@ -155,8 +208,16 @@ SimulatedDisk::Kept SimulatedDisk::restart(const Keep& keep) {
         names[change.to] = change.file;
         names.erase(change.name);
         break;
+      case Change::Kind::MakeDirectory:
+        directories.insert(change.name);
+        break;
     }
   }
+  // What lay in a directory whose making was lost is gone with it.
+  std::erase_if(directories, [&directories](const std::string& directory) {
+    return directory != "/" && !reachable(directory, directories);
+  });
+  std::erase_if(names, [&directories](const auto& name) { return !reachable(name.first, directories); });
 
   std::map<FileId, File> survivors;
   for (const auto& [name, id] : names) {
@@ -165,6 +226,8 @@ SimulatedDisk::Kept SimulatedDisk::restart(const Keep& keep) {
   files_ = std::move(survivors);
   names_ = names;
   durableNames_ = std::move(names);
+  directories_ = directories;
+  durableDirectories_ = std::move(directories);
   unflushed_.clear();
   handles_.clear();
   cutAt_ = -1;
@@ -316,11 +379,11 @@ void SimulatedDisk::sync(Handle handle) {
   std::lock_guard lock(mutex_);
   OpenFile& open = handleOf(handle, io::Operation::Sync);
   enter(io::Operation::Sync, open.path);
+  maybeFailAfterEffect(io::Operation::Sync, open.path, open.file);
   File& file = files_.at(open.file);
   file.durable = file.current;
-  std::erase_if(unflushed_, [id = open.file](const Change& change) {
-    return (change.kind == Change::Kind::Page || change.kind == Change::Kind::Resize) && change.file == id;
-  });
+  dropUnflushedData(open.file);
+  if (metadata_ == Metadata::Windows) makeEntriesDurable(nullptr);
 }
 
 void SimulatedDisk::lockExclusive(Handle handle) {
@@ -337,9 +400,10 @@ void SimulatedDisk::lockExclusive(Handle handle) {
 
 void SimulatedDisk::close(Handle handle) {
   std::lock_guard lock(mutex_);
-  const std::string path = handleOf(handle, io::Operation::Close).path;
+  const OpenFile open = handleOf(handle, io::Operation::Close);
   handles_.erase(handle);
-  enter(io::Operation::Close, path);
+  enter(io::Operation::Close, open.path);
+  maybeFailAfterEffect(io::Operation::Close, open.path, open.file);
 }
 
 bool SimulatedDisk::names(Handle handle, const std::string& path) {
@@ -358,29 +422,15 @@ void SimulatedDisk::rename(const std::string& from, const std::string& to) {
   names_[to] = id;
   names_.erase(from);
   unflushed_.push_back(Change::entry(Change::Kind::Rename, id, from, to));
+  maybeFailAfterEffect(io::Operation::Rename, from, id);
 }
 
 void SimulatedDisk::syncDirectory(const std::string& path) {
   std::lock_guard lock(mutex_);
   enter(io::Operation::SyncDirectory, path);
   requireDirectory(path, io::Operation::SyncDirectory);
-  std::erase_if(unflushed_, [this, &path](const Change& change) {
-    if (change.directory != path) return false;
-    switch (change.kind) {
-      case Change::Kind::Link:
-        durableNames_[change.name] = change.file;
-        return true;
-      case Change::Kind::Unlink:
-        durableNames_.erase(change.name);
-        return true;
-      case Change::Kind::Rename:
-        durableNames_[change.to] = change.file;
-        durableNames_.erase(change.name);
-        return true;
-      default:
-        return false;
-    }
-  });
+  if (metadata_ == Metadata::Windows) return;
+  makeEntriesDurable(&path);
 }
 
 void SimulatedDisk::remove(const std::string& path) {
@@ -401,6 +451,7 @@ void SimulatedDisk::createDirectories(const std::string& path) {
   std::lock_guard lock(mutex_);
   enter(io::Operation::CreateDirectories, path);
   for (std::string directory = path; directories_.insert(directory).second;) {
+    unflushed_.push_back(Change::entry(Change::Kind::MakeDirectory, -1, directory));
     const std::string parent = io::parentDirectory(directory);
     if (parent == directory) break;
     directory = parent;

@@ -14,9 +14,23 @@
 // What survives becomes durable, and every handle and lock of before is gone, as in a new boot.
 //
 // The disk follows POSIX: an open handle stays on its file when the file is renamed or removed,
-// and creating a file or renaming it over another is durable only once its directory is flushed.
-// Directories themselves are durable as soon as they are made. Every failure is a DiskError that
-// names the operation and the file. Thread-safe. Test utility.
+// and creating a file or a directory, or renaming a file over another, is durable only once the
+// directory that holds it is flushed; what is inside a directory whose making a cut undid goes
+// with it. Only the root is there from the start.
+//
+// Two kinds of the disk's metadata:
+//  - Posix: as above;
+//  - Windows: a directory cannot be flushed (the flush does nothing), and flushing any file
+//    commits the journal: every creation, removal and rename made so far becomes durable with
+//    the file's data, as NTFS does.
+//
+// Operations that take effect and then report a failure, as real file systems do, are injected
+// through `failAfterEffect`: a rename that was made (a network file system's retransmitted
+// rename answers "no such file"), a close that reports a write-back that failed (the data it
+// wrote is lost), and a flush that reports a write-back error once after dropping the pages it
+// could not write (Linux marks them clean: the next flush succeeds, and the data is lost to a
+// cut). Every failure is a DiskError that names the operation and the file. Thread-safe. Test
+// utility.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,9 +73,16 @@ const char* operationName(io::Operation operation);
 
 enum class PowerCut { KeepPrefix, KeepRandomPages };
 
+enum class Metadata { Posix, Windows };
+
 class SimulatedDisk final : public io::FileLayer {
  public:
-  explicit SimulatedDisk(std::size_t pageSize = 512);
+  explicit SimulatedDisk(std::size_t pageSize = 512, Metadata metadata = Metadata::Posix);
+
+  // Asked after each rename, close and flush has taken effect: true makes it report a failure
+  // all the same (see above). Set it before the disk is used.
+  using FailAfterEffect = std::function<bool(io::Operation, const std::string& path)>;
+  void failAfterEffect(FailAfterEffect decide);
 
   // The power goes at the `count`-th operation from now (1: the next one): that operation and
   // every one after it fail with PowerLost.
@@ -123,7 +144,7 @@ class SimulatedDisk final : public io::FileLayer {
 
   // One change not yet flushed.
   struct Change {
-    enum class Kind { Page, Resize, Link, Unlink, Rename };
+    enum class Kind { Page, Resize, Link, Unlink, Rename, MakeDirectory };
     static Change pageWrite(FileId file, std::int64_t size, std::int64_t page, Bytes image);
     static Change resize(FileId file, std::int64_t size);
     static Change entry(Kind kind, FileId file, std::string name, std::string to = {});
@@ -135,7 +156,7 @@ class SimulatedDisk final : public io::FileLayer {
     // Page: its index, and its bytes after the write.
     std::int64_t page = 0;
     Bytes image;
-    // Link, Unlink, Rename: the name (and the new name), and their directory.
+    // Link, Unlink, Rename, MakeDirectory: the name (and the new name), and their directory.
     std::string name;
     std::string to;
     std::string directory;
@@ -158,14 +179,25 @@ class SimulatedDisk final : public io::FileLayer {
   void recordPages(FileId file, std::int64_t from, std::int64_t to);
   std::size_t readLocked(const OpenFile& open, std::int64_t offset, std::uint8_t* data, std::size_t size);
   void writeLocked(const OpenFile& open, io::Operation operation, std::int64_t at, const std::uint8_t* data, std::size_t size);
+  // Makes the unflushed entry changes durable: those of one directory, or all of them.
+  void makeEntriesDurable(const std::string* directory);
+  // Forgets the unflushed data of a file without making it durable: a write-back that failed.
+  void dropUnflushedData(FileId file);
+  // Throws a DiskError for an operation that took effect, when `failAfterEffect_` says so.
+  void maybeFailAfterEffect(io::Operation operation, const std::string& path, FileId file);
+  // Whether `path`'s directories are all in `directories`.
+  static bool reachable(const std::string& path, const std::set<std::string>& directories);
 
   const std::size_t pageSize_;
+  const Metadata metadata_;
+  FailAfterEffect failAfterEffect_;
   mutable std::mutex mutex_;
   std::map<FileId, File> files_;
   FileId nextFile_ = 0;
   std::map<std::string, FileId> names_;
   std::map<std::string, FileId> durableNames_;
   std::set<std::string> directories_;
+  std::set<std::string> durableDirectories_;
   std::vector<Change> unflushed_;
   std::map<Handle, OpenFile> handles_;
   Handle nextHandle_ = 0;

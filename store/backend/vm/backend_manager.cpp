@@ -1,6 +1,8 @@
 #include "store/backend/vm/backend_manager.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "store/backend/vm/storage_backend_vm.h"
 #include "store/errors.h"
@@ -10,21 +12,39 @@ namespace tessel {
 
 namespace {
 
-enum class Found { BoxFile, CompactionFileOnly, Nothing };
+enum class Found { BoxFile, BoxFileBesideAStaleCompactionFile, CompactionFileOnly, Nothing };
 
-// Runs on a worker: a compaction file beside a box file is an unfinished compaction.
+// Runs on a worker: a compaction file beside a box file is an unfinished compaction. One that
+// cannot be deleted (a scanner or a sync client holds it on Windows) does not keep the box shut:
+// the box file is the box, the next compaction overwrites the stale file and the close deletes it.
 Found lookForFiles(const Environment& environment, const std::string& boxPath, const std::string& compactionPath) {
   if (environment.exists(boxPath)) {
-    if (environment.exists(compactionPath)) environment.removeFile(compactionPath);
+    if (!environment.exists(compactionPath)) return Found::BoxFile;
+    try {
+      environment.removeFile(compactionPath);
+    } catch (...) {
+      return Found::BoxFileBesideAStaleCompactionFile;
+    }
     return Found::BoxFile;
   }
   return environment.exists(compactionPath) ? Found::CompactionFileOnly : Found::Nothing;
 }
 
-}  // namespace
-
-namespace {
-
+// Runs on a worker: makes `directory` with its missing parents, each flushed into its parent, as
+// a file's name is: a box file flushed into a directory whose own name a power cut loses is lost
+// with it.
+void makeDirectoryDurably(const Environment& environment, const std::string& directory) {
+  std::vector<std::string> missing;
+  for (std::string at = directory; !environment.exists(at);) {
+    missing.push_back(at);
+    const std::string parent = io::parentDirectory(at);
+    if (parent == at || parent == ".") break;
+    at = parent;
+  }
+  if (missing.empty()) return;
+  environment.createDirectories(directory);
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) environment.syncDirectory(io::parentDirectory(*made));
+}
 
 // The coroutines are free functions over the separator and the environment, so that they do not
 // depend on the manager object staying alive while they wait.
@@ -36,7 +56,10 @@ async::Future<std::string> findBoxFile(std::shared_ptr<Environment> environment,
   const std::string* box = &boxPath;
   const std::string* compaction = &compactionPath;
   const Found found = co_await env->run([env, box, compaction] { return lookForFiles(*env, *box, *compaction); });
-  if (found == Found::CompactionFileOnly) {
+  if (found == Found::BoxFileBesideAStaleCompactionFile) {
+    env->console("Could not delete the unfinished compaction " + compactionPath + "; the box opens from " + boxPath +
+                 " and the file is deleted later.");
+  } else if (found == Found::CompactionFileOnly) {
     env->console("Restoring compacted file.");
     co_await env->run([env, box, compaction] {
       env->renameReplacing(*compaction, *box);
@@ -64,9 +87,7 @@ async::Future<std::unique_ptr<StorageBackend>> openBackend(std::shared_ptr<Envir
   if (dir.back() == separator) dir.pop_back();
   const Environment* env = environment.get();
   const std::string* directory = &dir;
-  co_await env->run([env, directory] {
-    if (!env->exists(*directory)) env->createDirectories(*directory);
-  });
+  co_await env->run([env, directory] { makeDirectoryDurably(*env, *directory); });
   auto backend = std::make_unique<StorageBackendVm>(dir + separator + name + ".tessel", dir + separator + name + ".lock",
                                                     environment);
   // The lock comes first: a compaction file beside the box file may belong to the process that

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "store/backend/vm/read_write_sync.h"
@@ -65,6 +66,10 @@ struct StorageBackendVm::State : std::enable_shared_from_this<StorageBackendVm::
   // Cleared while the box file is one a compaction renamed in and whose length could not be
   // read yet: nothing is written to it until it is.
   bool offsetKnown = true;
+  // Set when a compaction's rename failed and the backend could not tell afterwards which file
+  // bears the box file's name: appending at either offset could put a batch where no open finds
+  // it, so every later write fails with this until the box is opened again.
+  std::exception_ptr placeUnknown;
   TypeRegistry* registry = nullptr;
   bool compactionScheduled = false;
   // The group that new batches join: queued and not started yet, with nothing queued behind it.
@@ -120,6 +125,7 @@ void cutBack(State* st) {
 // learns the length of a file a compaction renamed in, and cuts off a failed append's bytes.
 // Throws what fails; then nothing is written.
 void prepareToAppend(State* st) {
+  if (st->placeUnknown) std::rethrow_exception(st->placeUnknown);
   if (!st->writeRaf.isOpen()) st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
   if (!st->offsetKnown) {
     st->writeOffset = st->writeRaf.size();
@@ -252,6 +258,27 @@ void appendWhole(State* st, Group& group) {
   st->writeRaf.writeAt(st->writeOffset, length, sizeof length);
 }
 
+// Appends a group at the write offset, after whatever is owed to the file first. A group of empty
+// batches writes nothing: not even a first length, which the write offset would not count and
+// the next group would leave behind it.
+void appendGroup(State* st, Group& group) {
+  if (group.frames.empty()) return;
+  prepareToAppend(st);
+  try {
+    appendWhole(st, group);
+  } catch (...) {
+    // Part of the group may have reached the file: cut it off, so the next group starts at the
+    // write offset as the offsets given to its frames assume.
+    st->cutBackPending = true;
+    try {
+      cutBack(st);
+    } catch (...) {
+      // Still owed: made before anything else.
+    }
+    throw;
+  }
+}
+
 // Writes a group's batches with one write on a worker; the outcome comes back to the loop in one
 // task, which completes the batches.
 void writeGroup(State* st, std::shared_ptr<Group> group) {
@@ -262,20 +289,7 @@ void writeGroup(State* st, std::shared_ptr<Group> group) {
     State* st = s.get();
     std::exception_ptr failure;
     try {
-      prepareToAppend(st);
-      try {
-        appendWhole(st, *st->writing);
-      } catch (...) {
-        // Part of the group may have reached the file: cut it off, so the next group starts at
-        // the write offset as the offsets given to its frames assume.
-        st->cutBackPending = true;
-        try {
-          cutBack(st);
-        } catch (...) {
-          // Still owed: made before anything else.
-        }
-        throw;
-      }
+      appendGroup(st, *st->writing);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -288,13 +302,9 @@ void writeGroup(State* st, std::shared_ptr<Group> group) {
 Future<void> copyLiveFrames(const std::vector<FramePtr>& sorted, BufferedFileReader& reader, BufferedFileWriter& writer) {
   for (const FramePtr& frame : sorted) {
     if (frame->offset == -1) continue;
-    if (frame->offset != reader.offset()) {
-      const auto skip = static_cast<std::size_t>(frame->offset - reader.offset());
-      if (reader.remaining() < skip && co_await reader.loadBytes(skip) < skip) {
-        throw TesselError("Could not compact box: Unexpected EOF.");
-      }
-      reader.skip(skip);
-    }
+    // Dead frames are passed over without being read: the memory a compaction takes is bounded
+    // by the largest frame it keeps, however long a run of dead frames lies between two of them.
+    if (frame->offset != reader.offset()) co_await reader.skipAhead(static_cast<std::size_t>(frame->offset - reader.offset()));
     const std::size_t length = *frame->length;
     if (reader.remaining() < length && co_await reader.loadBytes(length) < length) {
       throw TesselError("Could not compact box: Unexpected EOF.");
@@ -304,21 +314,59 @@ Future<void> copyLiveFrames(const std::vector<FramePtr>& sorted, BufferedFileRea
   co_await writer.flush();
 }
 
+// Runs on a worker before the compaction file is made: what the compaction starts from is made
+// durable first.
+//  - The old box file is flushed: where a directory flush cannot be trusted to make the rename
+//    durable (Windows), a power cut after a finished compaction may bring the old file back, and
+//    it must then hold everything the compaction kept, not a tail that was never flushed.
+//  - The box's directory is flushed: a box file whose creation could not be flushed (its open
+//    failed there, and the next open found the file) must not lose its name to a power cut that
+//    keeps the compaction file's, which the next open would take for a finished compaction. So
+//    is every directory above it, for the same reason: the store may have made them, and what a
+//    compaction keeps goes with a directory whose name a power cut loses. A directory above the
+//    box's that this user may not open was not made by the store, and is left as it is.
+void flushDirectories(State* st) {
+  const std::string boxDirectory = io::parentDirectory(st->boxPath);
+  for (std::string at = boxDirectory;;) {
+    try {
+      st->environment->syncDirectory(at);
+    } catch (const std::system_error& e) {
+      if (at == boxDirectory || e.code() != std::errc::permission_denied) throw;
+    }
+    const std::string parent = io::parentDirectory(at);
+    if (parent == at || parent == ".") return;
+    at = parent;
+  }
+}
+
+void makeStartDurable(State* st) {
+  try {
+    cutBack(st);
+  } catch (...) {
+    // Still pending: a box file replaced by the compaction leaves the torn bytes behind anyway,
+    // and one that is not replaced keeps the cut for the next write or the close.
+  }
+  if (!st->writeRaf.isOpen()) st->writeRaf = st->environment->open(st->boxPath, io::File::Mode::Append);
+  st->writeRaf.sync();
+  flushDirectories(st);
+  st->readRaf.seek(0);
+}
+
+// Runs on a worker after a rename that reported a failure: whether it took effect all the same,
+// as a rename retransmitted by a network file system does ("no such file" for a move that was
+// made). Only this backend, which holds the box's lock, moves or removes the compaction file, so
+// its absence beside a box file means it became the box file.
+bool renamedAfterAll(State* st, const std::string& compactionPath) {
+  return !st->environment->exists(compactionPath) && st->environment->exists(st->boxPath);
+}
+
 Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames liveFrames) {
   State* st = s.get();
   const std::string compactionPath = StorageBackendVm::compactionPathOf(st->boxPath);
   const std::string* target = &compactionPath;
   io::File compactionFile;
   io::File* out = &compactionFile;
-  co_await st->environment->run([st] {
-    try {
-      cutBack(st);
-    } catch (...) {
-      // Still pending: a box file replaced by the compaction leaves the torn bytes behind
-      // anyway, and one that is not replaced keeps the cut for the next write or the close.
-    }
-    st->readRaf.seek(0);
-  });
+  co_await st->environment->run([st] { makeStartDurable(st); });
   BufferedFileReader reader(*st->environment, st->readRaf);
   co_await st->environment->run([st, out, target] { *out = st->environment->open(*target, io::File::Mode::WriteTruncate); });
   BufferedFileWriter writer(*st->environment, compactionFile);
@@ -353,7 +401,19 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
       // handles report.
       closeReporting(st, st->readRaf);
       closeReporting(st, st->writeRaf);
-      st->environment->renameReplacing(*target, st->boxPath);
+      try {
+        st->environment->renameReplacing(*target, st->boxPath);
+      } catch (...) {
+        bool happened = false;
+        try {
+          happened = renamedAfterAll(st, *target);
+        } catch (...) {
+          // Neither file's offset can be trusted now.
+          st->placeUnknown = std::make_exception_ptr(TesselError(
+              "The box file could not be written after a failed compaction; open the box again."));
+        }
+        if (!happened) throw;
+      }
       *renamed = true;
       // So that the rename survives a power cut.
       st->environment->syncDirectory(io::parentDirectory(st->boxPath));
@@ -383,6 +443,9 @@ Future<void> compactTask(std::shared_ptr<State> s, StorageBackend::LiveFrames li
   // The new file's length is read, not assumed: when that fails, the compaction fails and the
   // next write reads it before appending.
   co_await openHandles(st);
+  // Flushing the renamed-in file is what can be done where a directory cannot be flushed
+  // (Windows): NTFS writes the file's metadata, and the journal that holds the rename with it.
+  co_await st->environment->run([st] { st->writeRaf.sync(); });
   // A rename whose directory could not be flushed may be undone by a power cut, and with it the
   // flush of what the compaction kept: the compaction fails, though the box goes on in the new
   // file.
@@ -413,6 +476,17 @@ Future<void> compactOrTurnOff(std::shared_ptr<State> s, StorageBackend::LiveFram
   std::rethrow_exception(failure);
 }
 
+// A compaction file left beside the box file, which the open could not delete, goes while the
+// lock is still held (no compaction runs now: the close comes after every task). Failing again
+// is no reason to fail the close; the next open tries once more.
+void removeStaleCompactionFile(State* st) {
+  const std::string compactionPath = StorageBackendVm::compactionPathOf(st->boxPath);
+  try {
+    if (st->environment->exists(compactionPath)) st->environment->removeFile(compactionPath);
+  } catch (...) {
+  }
+}
+
 Future<void> closeTask(std::shared_ptr<State> s) {
   State* st = s.get();
   co_await st->environment->run([st] {
@@ -427,6 +501,7 @@ Future<void> closeTask(std::shared_ptr<State> s) {
     if (!cutFailure) {
       st->readRaf.close();
       st->writeRaf.close();
+      removeStaleCompactionFile(st);
       st->lockRaf.releaseAndRemove();
       return;
     }

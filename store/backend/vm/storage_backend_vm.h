@@ -31,10 +31,19 @@
 //    batches need no flush, as each frame is checked on its own. A cut-back, and the cut of a
 //    damaged tail at the open, are flushed: the next group's length is written where the bytes
 //    they removed were, and must not find a frame of theirs behind it after a power cut;
-//  - the compaction file is flushed to stable storage before it replaces the box file, and the
-//    directory is flushed after the rename, so a power loss leaves the old or the new box file;
-//    a directory flush that fails fails the compaction (the box goes on in the new file), as the
-//    rename, and what the compaction kept, may not survive a power cut;
+//  - a compaction first flushes the old box file and the directories that hold it (the box's and
+//    those above it), so that a rename a power cut undoes brings back complete content, and a
+//    box file whose creation was never flushed cannot lose its name while a compaction file
+//    beside it keeps its own; the compaction file is flushed to stable storage before it
+//    replaces the box file, and after the rename the directory and the renamed-in file are
+//    flushed (the file's flush is what commits the rename where a directory cannot be flushed),
+//    so a power loss leaves the old or the new box file; a directory flush that fails fails the
+//    compaction (the box goes on in the new file), as the rename, and what the compaction kept,
+//    may not survive a power cut;
+//  - a rename that reports a failure is checked: when the compaction file is gone from beside the
+//    box file, the rename happened all the same (a network file system's retransmitted rename)
+//    and the box goes on in the new file; when that cannot be told, every later write fails
+//    until the box is opened again, rather than append at an offset that may be the other file's;
 //  - only a file a compaction actually renamed in gives a new write offset, read from the file:
 //    after a failed rename the old box file keeps its offset and any cut-back it is owed, and
 //    when the new file's length cannot be read the compaction fails and the next write reads
@@ -44,7 +53,9 @@
 //    on the console once; a compaction's handles that fail to close say so on the console;
 //  - a damaged tail cut off at the open is told on the console with the lengths before and after;
 //  - the lock file is removed on close only when this backend holds the lock: a backend whose
-//    lock failed never removes the lock file of the process that holds it.
+//    lock failed never removes the lock file of the process that holds it; a compaction file left
+//    beside the box file (one the open could not delete) is deleted by the close;
+//  - a batch without frames writes nothing and completes in its turn.
 
 #include <cstdint>
 #include <memory>

@@ -105,6 +105,30 @@ TEST_F(StorageBackendVmTest, BatchesAreAppendedWithOffsetsAndReloadedAfterClose)
   runUntil(loop, again->close());
 }
 
+// An empty batch is a no-op, alone or between two others: a first length of zero written for it
+// would stop every later load there, and the batch behind it would be lost.
+TEST_F(StorageBackendVmTest, AnEmptyBatchWritesNothing) {
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  runUntil(loop, backend->writeFrames({}));
+  EXPECT_EQ(fileSize(), 0);
+  std::vector<FramePtr> first = {put(1, "one")};
+  std::vector<FramePtr> second = {put(2, "two")};
+  const async::Future<void> written = backend->writeFrames(first);
+  const async::Future<void> empty = backend->writeFrames({});
+  runUntil(loop, backend->writeFrames(second));
+  EXPECT_TRUE(written.isReady() && empty.isReady());
+  EXPECT_EQ(fileSize(), backend->writeOffset());
+  runUntil(loop, backend->writeFrames({}));
+  runUntil(loop, backend->close());
+
+  Keystore reloaded;
+  auto again = openBackend(reloaded);
+  EXPECT_EQ(reloaded.length(), 2u);
+  EXPECT_TRUE(console.empty()) << "no damage to cut";
+  runUntil(loop, again->close());
+}
+
 TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
   struct Case {
     const char* name;

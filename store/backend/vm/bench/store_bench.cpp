@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "store/backend/vm/bench/compaction_memory.h"
 #include "store/backend/vm/bench/engine.h"
 #include "store/crypto/crc32.h"
 #include "store/io/file.h"
@@ -291,6 +292,14 @@ int main(int argc, char** argv) {
   ComparingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printComparison();
+  {
+    // Dead frames are passed over, not read: the compaction's memory is bounded by what it keeps.
+    ScratchDirectory dir;
+    const CompactionMemory memory = measureCompactionMemory(dir.path(), std::size_t{1} << 30);
+    std::printf("  compaction memory:    a %.0f MB box of dead frames between 3 live ones compacted in %.2f s; the peak\n"
+                "                        resident set rose %.1f MB above the resident set (goal: bounded by what it keeps)\n",
+                memory.boxBytes / 1e6, memory.seconds, memory.peakGrowthBytes / 1e6);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "async/event_loop.h"
 #include "store/backend/vm/backend_manager.h"
@@ -21,6 +22,7 @@
 namespace tessel::reliability {
 namespace {
 
+using tessel::testing::Metadata;
 using tessel::testing::SimulatedDisk;
 
 constexpr int kCutsPerWorkload = 5;
@@ -61,14 +63,14 @@ class StoreOnDisk {
 // keep the changes it leaves unflushed, and hands the box "box" of a new store on what survived to
 // `check`.
 void forEveryCut(std::size_t pageSize, const std::function<void(const std::shared_ptr<SimulatedDisk>&)>& scenario,
-                 const std::function<void(const Box&)>& check) {
-  const auto probe = std::make_shared<SimulatedDisk>(pageSize);
+                 const std::function<void(const Box&)>& check, Metadata metadata = Metadata::Posix) {
+  const auto probe = std::make_shared<SimulatedDisk>(pageSize, metadata);
   scenario(probe);
   const std::size_t changes = probe->unflushed();
   ASSERT_LE(changes, 16u) << "too many ways to try";
   for (std::uint32_t mask = 0; mask < (1u << changes); ++mask) {
     SCOPED_TRACE("kept changes (bit mask) " + std::to_string(mask) + " of " + std::to_string(changes));
-    auto disk = std::make_shared<SimulatedDisk>(pageSize);
+    auto disk = std::make_shared<SimulatedDisk>(pageSize, metadata);
     scenario(disk);
     disk->restart([mask](std::size_t index, std::size_t) { return (mask >> index & 1u) != 0; });
     StoreOnDisk store(disk);
@@ -198,6 +200,105 @@ TEST(PowerCut, AFailedGroupNeverComesBackBehindTheNextOne) {
         disk->cutPower();
       },
       [](const Box& box) { EXPECT_EQ(box.get(Key(5), Value("absent")), Value("absent")); });
+}
+
+// Values a compaction keeps, and the last of them before the compaction not flushed yet: the
+// 62nd put of "a" starts it.
+void putUntilACompactionRuns(StoreOnDisk& store, Box& box) {
+  store.settle(box.putAll({{Key("b"), Value(2)}, {Key("c"), Value(3)}}));
+  for (int i = 0; i < 62; ++i) store.settle(box.put(Key("a"), Value(i)));
+}
+
+void holdsEveryValue(const Box& box) {
+  EXPECT_EQ(box.get(Key("a")), Value(61));
+  EXPECT_EQ(box.get(Key("b")), Value(2));
+  EXPECT_EQ(box.get(Key("c")), Value(3));
+}
+
+// Where a directory cannot be flushed (Windows), a power cut after a finished compaction may undo
+// its rename: the old box file that comes back holds every value, as the compaction file did.
+TEST(PowerCut, AFinishedCompactionKeepsEveryValueWhereDirectoriesCannotBeFlushed) {
+  forEveryCut(
+      4096,
+      [](const std::shared_ptr<SimulatedDisk>& disk) {
+        StoreOnDisk store(disk);
+        const std::shared_ptr<Box> box = store.open("box");
+        putUntilACompactionRuns(store, *box);
+        ASSERT_EQ(box->get(Key("a")), Value(61));
+        disk->cutPower();
+      },
+      holdsEveryValue, Metadata::Windows);
+}
+
+// A rename that was made but reported a failure (a network file system's retransmitted rename):
+// the box goes on in the file that bears its name, and the next put is found by the next open.
+TEST(PowerCut, ARenameThatHappenedButFailedLosesNothing) {
+  const auto disk = std::make_shared<SimulatedDisk>();
+  bool once = true;
+  disk->failAfterEffect([&once](io::Operation operation, const std::string&) {
+    return operation == io::Operation::Rename && std::exchange(once, false);
+  });
+  {
+    StoreOnDisk store(disk);
+    const std::shared_ptr<Box> box = store.open("box");
+    putUntilACompactionRuns(store, *box);
+    ASSERT_FALSE(once) << "no compaction ran";
+    store.settle(box->put(Key("d"), Value(4)));
+    store.settle(box->put(Key("a"), Value(61)));
+    disk->cutPower();
+  }
+  // A crash that keeps everything: what the next open finds is what was written, where it was.
+  disk->restart([](std::size_t, std::size_t) { return true; });
+  StoreOnDisk store(disk);
+  const std::shared_ptr<Box> box = store.open("box");
+  holdsEveryValue(*box);
+  EXPECT_EQ(box->get(Key("d"), Value("absent")), Value(4));
+}
+
+// The directory flush that makes a new box file's name durable fails, so the open fails; the next
+// open finds the file. A compaction that fails half-way must not leave a compaction file that a
+// power cut keeps while it loses the box file's name: the open would take half a copy for the box.
+TEST(PowerCut, ABoxFileWhoseCreationWasNotFlushedIsNeverReplacedByHalfACompaction) {
+  forEveryCut(
+      4096,
+      [](const std::shared_ptr<SimulatedDisk>& disk) {
+        bool firstFlush = true;
+        StoreOnDisk store(disk, [&firstFlush](io::Operation operation, const std::string& path) {
+          if (operation == io::Operation::SyncDirectory && path == "/boxes" && std::exchange(firstFlush, false)) {
+            throw std::runtime_error("injected directory flush failure");
+          }
+          if (operation == io::Operation::Write && path.ends_with(".tesselc")) throw std::runtime_error("disk full");
+        });
+        EXPECT_THROW(store.open("box"), std::exception);
+        const std::shared_ptr<Box> box = store.open("box");
+        store.settle(box->putAll({{Key("a"), Value(1)}, {Key("b"), Value(2)}}));
+        store.settle(box->put(Key("a"), Value(std::string(100, 'a'))));
+        EXPECT_TRUE(store.fails(box->compact()));
+        disk->cutPower();
+      },
+      [](const Box& box) {
+        if (box.length() == 0) return;
+        EXPECT_EQ(box.length(), 2u);
+        EXPECT_EQ(box.get(Key("b")), Value(2));
+      });
+}
+
+// A directory the store makes is flushed into its parent: a box flushed into it must not vanish
+// with the directory's name at a power cut.
+TEST(PowerCut, ADirectoryTheStoreMadeSurvivesACut) {
+  const auto disk = std::make_shared<SimulatedDisk>();
+  {
+    StoreOnDisk store(disk);
+    const std::shared_ptr<Box> box = store.open("box");
+    store.settle(box->putAll({{Key("a"), Value(1)}, {Key("b"), Value(2)}}));
+    store.settle(box->put(Key("a"), Value(3)));
+    // A finished compaction is durable, file and name.
+    store.settle(box->compact());
+    disk->cutPower();
+  }
+  disk->restart([](std::size_t, std::size_t) { return false; });
+  StoreOnDisk store(disk);
+  EXPECT_EQ(store.open("box")->length(), 2u);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace tessel::reliability {
 namespace {
 
 using tessel::testing::DiskError;
+using tessel::testing::Metadata;
 using tessel::testing::PowerCut;
 using tessel::testing::SimulatedDisk;
 
@@ -33,6 +34,9 @@ constexpr const char* kHome = "/home/learner/Documents";
 
 // A small key space, so that batches overwrite and delete each other's keys: #0 to #11, 'k0 to 'k3.
 constexpr int kKeys = 16;
+
+// How many tries of an open may meet injected failures before one runs without.
+constexpr int kFailingOpens = 3;
 Key keyAt(int index) { return index < 12 ? Key(index) : Key("k" + std::to_string(index - 12)); }
 
 // Stands for "no value" when a box is read key by key; no workload stores it.
@@ -186,7 +190,10 @@ class PowerCutRun {
         figures_(figures) {
     static constexpr std::size_t kPageSizes[] = {64, 512, 4096};
     pageSize_ = kPageSizes[below(requests_, 3)];
-    disk_ = std::make_shared<SimulatedDisk>(pageSize_);
+    // Half the workloads on a disk whose directories cannot be flushed, as on Windows.
+    metadata_ = chance(requests_, 0.5) ? Metadata::Windows : Metadata::Posix;
+    disk_ = std::make_shared<SimulatedDisk>(pageSize_, metadata_);
+    disk_->failAfterEffect([this](io::Operation operation, const std::string&) { return failsAfterEffect(operation); });
     observer_.disk = disk_.get();
     environment_ = std::make_shared<Environment>(Environment::Options{
         .faults = [this](io::Operation operation, const std::string& path) { maybeFail(operation, path); },
@@ -257,6 +264,28 @@ class PowerCutRun {
     if (!lastFailed_) return;
     ++figures_.injectedFailures;
     throw DiskError(std::errc::io_error, operation, path, std::string("injected ") + testing::operationName(operation) + " failure:");
+  }
+
+  // Operations that take effect and report a failure all the same: a rename a network file
+  // system made but answered "no such file", a close or a flush that reports a write-back that
+  // failed (whose data is then lost to a cut).
+  bool failsAfterEffect(io::Operation operation) {
+    if (!faultsOn_) return false;
+    double p = 0;
+    switch (operation) {
+      case io::Operation::Rename:
+        p = 0.1;
+        break;
+      case io::Operation::Close:
+      case io::Operation::Sync:
+        p = 0.04;
+        break;
+      default:
+        return false;
+    }
+    if (!chance(faults_, p)) return false;
+    ++figures_.injectedFailures;
+    return true;
   }
 
   // Tracks an operation to its end.
@@ -418,10 +447,20 @@ class PowerCutRun {
     boxes_.clear();
     observer_.compacted.clear();
     for (std::size_t b = 0; b < names_.size(); ++b) {
-      const async::Future<std::shared_ptr<Box>> opening = store_->openBox(names_[b]);
-      loop_.runUntilIdle();
-      if (!opening.isReady()) return violation(names_[b] + ": its open never completed");
-      if (opening.hasError()) return violation(names_[b] + " does not open: " + failureOf(opening.error()));
+      // Opens and the recoveries they make fail as the round's operations do, and are tried
+      // again at once, as the learner's next start would; the last try runs without failures.
+      async::Future<std::shared_ptr<Box>> opening;
+      for (int attempt = 0;; ++attempt) {
+        faultsOn_ = injectFailures_ && attempt < kFailingOpens;
+        opening = store_->openBox(names_[b]);
+        loop_.runUntilIdle();
+        faultsOn_ = false;
+        lastFailed_ = false;
+        if (!opening.isReady()) return violation(names_[b] + ": its open never completed");
+        if (!opening.hasError()) break;
+        if (attempt == kFailingOpens) return violation(names_[b] + " does not open: " + failureOf(opening.error()));
+        note(names_[b] + " does not open: " + failureOf(opening.error()));
+      }
       auto box = std::dynamic_pointer_cast<BoxImpl>(opening.get());
       Contents loaded = contentsOf(*box);
       if (box->length() != loaded.size()) return violation(names_[b] + " holds keys that were never put");
@@ -538,7 +577,8 @@ class PowerCutRun {
   std::string report() const {
     std::ostringstream out;
     out << "workload seed " << seed_ << (injectFailures_ ? ", failures injected" : ", no failures injected") << ", pages of "
-        << pageSize_ << " bytes, boxes";
+        << pageSize_ << " bytes, " << (metadata_ == Metadata::Windows ? "directories not flushed" : "directories flushed")
+        << ", boxes";
     for (const std::string& name : names_) out << " " << name;
     out << ", cut " << cut_ << ":\n";
     for (const StepPtr& step : log_) out << "  " << step->what << step->outcome() << "\n";
@@ -562,6 +602,7 @@ class PowerCutRun {
   const bool injectFailures_;
   PowerCutFigures& figures_;
   std::size_t pageSize_ = 0;
+  Metadata metadata_ = Metadata::Posix;
   bool faultsOn_ = false;
   bool lastFailed_ = false;
   int cut_ = 0;
