@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -19,7 +20,11 @@
 #include "store/testing/simulated_disk.h"
 #include "testing/seed.h"
 
-namespace tessel::reliability {
+namespace tessel {
+
+inline void PrintTo(const Value& value, std::ostream* out) { *out << value.toString(); }
+
+namespace reliability {
 namespace {
 
 using tessel::testing::Metadata;
@@ -223,8 +228,11 @@ TEST(PowerCut, AFinishedCompactionKeepsEveryValueWhereDirectoriesCannotBeFlushed
       [](const std::shared_ptr<SimulatedDisk>& disk) {
         StoreOnDisk store(disk);
         const std::shared_ptr<Box> box = store.open("box");
-        putUntilACompactionRuns(store, *box);
-        ASSERT_EQ(box->get(Key("a")), Value(61));
+        store.settle(box->putAll({{Key("b"), Value(2)}, {Key("c"), Value(3)}}));
+        // Not flushed: a one-frame batch is checked on its own when the box loads.
+        store.settle(box->put(Key("a"), Value(60)));
+        store.settle(box->put(Key("a"), Value(61)));
+        store.settle(box->compact());
         disk->cutPower();
       },
       holdsEveryValue, Metadata::Windows);
@@ -283,23 +291,15 @@ TEST(PowerCut, ABoxFileWhoseCreationWasNotFlushedIsNeverReplacedByHalfACompactio
       });
 }
 
-// A directory the store makes is flushed into its parent: a box flushed into it must not vanish
-// with the directory's name at a power cut.
-TEST(PowerCut, ADirectoryTheStoreMadeSurvivesACut) {
+// A directory the store makes is flushed into its parent, as the box file is into the directory:
+// the box's name is durable once its first open has completed.
+TEST(PowerCut, ADirectoryTheStoreMadeIsDurableWithTheBoxFile) {
   const auto disk = std::make_shared<SimulatedDisk>();
-  {
-    StoreOnDisk store(disk);
-    const std::shared_ptr<Box> box = store.open("box");
-    store.settle(box->putAll({{Key("a"), Value(1)}, {Key("b"), Value(2)}}));
-    store.settle(box->put(Key("a"), Value(3)));
-    // A finished compaction is durable, file and name.
-    store.settle(box->compact());
-    disk->cutPower();
-  }
-  disk->restart([](std::size_t, std::size_t) { return false; });
   StoreOnDisk store(disk);
-  EXPECT_EQ(store.open("box")->length(), 2u);
+  store.open("box");
+  EXPECT_TRUE(disk->durableContent(std::string("/boxes") + BackendManager::select().separator() + "box.tessel").has_value());
 }
 
 }  // namespace
-}  // namespace tessel::reliability
+}  // namespace reliability
+}  // namespace tessel

@@ -193,7 +193,7 @@ class PowerCutRun {
     // Half the workloads on a disk whose directories cannot be flushed, as on Windows.
     metadata_ = chance(requests_, 0.5) ? Metadata::Windows : Metadata::Posix;
     disk_ = std::make_shared<SimulatedDisk>(pageSize_, metadata_);
-    disk_->failAfterEffect([this](io::Operation operation, const std::string&) { return failsAfterEffect(operation); });
+    disk_->failAfterEffect([this](io::Operation operation, const std::string& path) { return failsAfterEffect(operation, path); });
     observer_.disk = disk_.get();
     environment_ = std::make_shared<Environment>(Environment::Options{
         .faults = [this](io::Operation operation, const std::string& path) { maybeFail(operation, path); },
@@ -269,7 +269,7 @@ class PowerCutRun {
   // Operations that take effect and report a failure all the same: a rename a network file
   // system made but answered "no such file", a close or a flush that reports a write-back that
   // failed (whose data is then lost to a cut).
-  bool failsAfterEffect(io::Operation operation) {
+  bool failsAfterEffect(io::Operation operation, const std::string& path) {
     if (!faultsOn_) return false;
     double p = 0;
     switch (operation) {
@@ -285,6 +285,13 @@ class PowerCutRun {
     }
     if (!chance(faults_, p)) return false;
     ++figures_.injectedFailures;
+    // A write-back of a box file that failed loses what the box acknowledged since its last flush
+    // even to a crash: the store was told only afterwards.
+    if (operation != io::Operation::Rename) {
+      for (std::size_t b = 0; b < names_.size(); ++b) {
+        if (path == boxPath(b)) models_[b].writeBackLost = true;
+      }
+    }
     return true;
   }
 
@@ -420,10 +427,18 @@ class PowerCutRun {
     boxes_.clear();
     store_.reset();
     loop_.runUntilIdle();
-    const PowerCut mode = chance(cuts_, 0.5) ? PowerCut::KeepPrefix : PowerCut::KeepRandomPages;
-    const SimulatedDisk::Kept kept = disk_->restart(SimulatedDisk::keeping(mode, cuts_));
-    note("restart keeping " + std::string(mode == PowerCut::KeepPrefix ? "a prefix" : "random pages") + " of the unflushed changes: " +
-         std::to_string(kept.kept) + " of " + std::to_string(kept.changes));
+    // Now and then the process ends instead (a crash, or the learner's kill): the system keeps
+    // every change, flushed or not, and every batch acknowledged before must be there.
+    crashed_ = chance(cuts_, 0.2);
+    if (crashed_) {
+      const SimulatedDisk::Kept kept = disk_->restart([](std::size_t, std::size_t) { return true; });
+      note("the process ended rather than the power: all " + std::to_string(kept.changes) + " unflushed changes are kept");
+    } else {
+      const PowerCut mode = chance(cuts_, 0.5) ? PowerCut::KeepPrefix : PowerCut::KeepRandomPages;
+      const SimulatedDisk::Kept kept = disk_->restart(SimulatedDisk::keeping(mode, cuts_));
+      note("restart keeping " + std::string(mode == PowerCut::KeepPrefix ? "a prefix" : "random pages") +
+           " of the unflushed changes: " + std::to_string(kept.kept) + " of " + std::to_string(kept.changes));
+    }
     ++figures_.cuts;
     return true;
   }
@@ -465,7 +480,7 @@ class PowerCutRun {
       Contents loaded = contentsOf(*box);
       if (box->length() != loaded.size()) return violation(names_[b] + " holds keys that were never put");
       if (afterCut && !check(b, loaded)) return false;
-      models_[b] = Model{std::move(loaded), {}, {}, {}};
+      models_[b] = Model{std::move(loaded), {}, {}, {}, false};
       boxes_.push_back(std::move(box));
     }
     return true;
@@ -507,6 +522,18 @@ class PowerCutRun {
     if (!atLeast(models_[b].durable, "what the disk held durably at the cut") ||
         !atLeast(models_[b].compacted, "what its last compaction kept")) {
       return false;
+    }
+    if (crashed_ && !models_[b].writeBackLost) {
+      // Up to the last batch acknowledged before the end: the ones after it were in flight.
+      std::size_t state = 0;
+      for (const StepPtr& batch : models_[b].batches) {
+        if (!batch->mayBeThere()) continue;
+        ++state;
+        if (!batch->answeredAfterCut && state > floor) {
+          floor = state;
+          floorWhat = "what it acknowledged before the process ended";
+        }
+      }
     }
     const auto held = std::find(states.rbegin(), states.rend(), loaded);
     if (held == states.rend()) {
@@ -593,6 +620,8 @@ class PowerCutRun {
     std::optional<Contents> durable;
     // What the box's last compaction that was told of before the cut kept, if any.
     std::optional<Contents> compacted;
+    // Whether a write-back of its box file was reported failed in the round.
+    bool writeBackLost = false;
   };
 
   const std::uint64_t seed_;
@@ -604,6 +633,8 @@ class PowerCutRun {
   std::size_t pageSize_ = 0;
   Metadata metadata_ = Metadata::Posix;
   bool faultsOn_ = false;
+  // Whether the last cut was the process's end rather than the power's.
+  bool crashed_ = false;
   bool lastFailed_ = false;
   int cut_ = 0;
   long outstanding_ = 0;
