@@ -292,7 +292,10 @@ int main(int argc, char** argv) {
   ComparingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printComparison();
-  {
+  // With the compactions, and in a full run: a gigabyte to write is not worth it for a run of
+  // other workloads, and would be all a profile of them showed.
+  const std::string filter = benchmark::GetBenchmarkFilter();
+  if (filter.empty() || filter == "all" || filter == "." || filter.find("compact") != std::string::npos) {
     // Dead frames are passed over, not read: the compaction's memory is bounded by what it keeps.
     ScratchDirectory dir;
     const CompactionMemory memory = measureCompactionMemory(dir.path(), std::size_t{1} << 30);
