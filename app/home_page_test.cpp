@@ -172,9 +172,11 @@ TEST_F(HomePageTest, NoSoundIsSaidAtTheFootOfTheListUntilAPlayStarts) {
   ASSERT_TRUE(waitUntil([&] { return harness->exists(byText(said)); }));
   EXPECT_FALSE(harness->exists(byTooltip("Stop play")));
   EXPECT_TRUE(harness->exists(byText("name 0")));
+  // At the foot of the list, just above the floating button, which would cover its end.
   const ui::Rect line = harness->rectOf(byText(said));
-  EXPECT_GT(line.y, 720 - 60);
-  EXPECT_LT(line.x + line.width, 1280 - 80) << "clear of the floating button";
+  const ui::Rect button = harness->rectOf(byTooltip("Random play"));
+  EXPECT_LT(line.bottom(), button.y);
+  EXPECT_GT(line.y, button.y - 60);
 
   player->noSound.reset();
   harness->tap(byText("name 1"));

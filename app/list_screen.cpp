@@ -19,24 +19,20 @@ namespace {
 
 constexpr float kMessageMargin = 24;
 constexpr ui::Color kSnackGrey{0xFF323232};
-// The floating button stands over the line's right end.
-constexpr float kClearOfTheButton = 88;
 
-// The body with a failure of the last play as a dark line across its bottom: the line stays until
-// a play starts, so the learner can read it at leisure. The body keeps its place in the tree
-// either way, and with it the list's scroll offset.
+// The body with a failure of the last play as a dark line across its foot: the line stays until
+// a play starts, so the learner can read it at leisure. It stands above the floating button, which
+// would cover its end. The body keeps its place in the tree either way, and with it the list's
+// scroll offset.
 ui::Widget withSoundFailure(ui::Widget body, const std::string& failure) {
-  std::vector<ui::Widget> layers{std::move(body)};
+  std::vector<ui::Widget> parts{ui::Expanded{.child = std::move(body)}};
   if (!failure.empty()) {
-    layers.push_back(ui::Positioned{
-        .left = 0,
-        .right = 0,
-        .bottom = 0,
-        .child = ui::Container{.padding = {.left = 16, .top = 14, .right = kClearOfTheButton, .bottom = 14},
-                               .color = kSnackGrey,
-                               .child = ui::Text{.text = failure, .style = {.color = ui::colors::white}}}});
+    parts.push_back(ui::Container{.padding = {.left = 16, .top = 14, .right = 16, .bottom = 14},
+                                  .color = kSnackGrey,
+                                  .child = ui::Text{.text = failure, .style = {.color = ui::colors::white}}});
+    parts.push_back(ui::SizedBox{.height = ui::Scaffold::kFloatingButtonRoom});
   }
-  return ui::Stack{.children = std::move(layers), .expand = true};
+  return ui::Column{.children = std::move(parts), .crossAxisAlignment = ui::CrossAxisAlignment::Stretch};
 }
 
 // A loaded list and the number of the load that produced it.
@@ -214,8 +210,10 @@ class ListScreenView final : public ui::State<ListScreen> {
     for (const auto& record : snapshot.data->rows) {
       if (!swiped_.contains(record.get())) rows_.push_back(record);
     }
+    // The last row can scroll up out from under the floating button.
     return ui::ListView{.itemCount = static_cast<int>(rows_.size()),
                         .itemBuilder = [this](ui::BuildContext&, int i) { return row(i); },
+                        .padding = {.bottom = ui::Scaffold::kFloatingButtonRoom},
                         .highlighted = c.selectedIndex,
                         .onHighlight = [this](int i) { widget().controller->highlightSentence(i); },
                         .autofocus = true,

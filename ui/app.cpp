@@ -118,7 +118,9 @@ async::Future<int> showDialog(const BuildContext& context, std::function<Widget(
 async::Future<int> showMenu(const BuildContext& context, Point position, std::vector<MenuEntry> entries) {
   Navigator& navigator = Navigator::of(context);
   return navigator.push(Route{.builder = [&navigator, position, entries](BuildContext& c) -> Widget {
-    constexpr float kWidth = 200, kRow = 48;
+    // Rows of the compact density that desktop menus use (a touch screen's are 48 high), so that
+    // a long menu still fits a small window.
+    constexpr float kWidth = 200, kRow = 40;
     const Size window = windowSize(c);
     const float height = kRow * static_cast<float>(entries.size()) + 16;
     const float left = std::clamp(position.x, 8.0f, std::max(8.0f, window.width - kWidth - 8));

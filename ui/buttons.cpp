@@ -40,8 +40,8 @@ Widget TextButton::build(BuildContext& context) const {
 Widget FloatingActionButton::build(BuildContext& context) const {
   const ThemeData& theme = themeOf(context);
   return withTooltip(tooltip, shortcut,
-                     Container{.width = 56,
-                               .height = 56,
+                     Container{.width = kSize,
+                               .height = kSize,
                                .radius = 28,
                                .elevation = 6,
                                .child = InkWell{.onTap = onPressed,

@@ -40,6 +40,8 @@ struct TextButton {
 
 // The round floating action button: 56 x 56, the theme's primary colour, lifted by 6.
 struct FloatingActionButton {
+  static constexpr float kSize = 56;
+
   IconData icon;
   std::function<void()> onPressed;
   std::string tooltip;

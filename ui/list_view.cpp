@@ -142,9 +142,10 @@ class ListViewNode : public Node, public GestureTarget, public FocusTarget {
     if (offset_ > maxOffset) offset_ = maxOffset;
   }
 
-  // Moves the offset so that row `index` is wholly in view (its top, when it is taller than the
-  // viewport); false when it already is.
+  // Moves the offset so that row `index` is wholly in view inside the padding (its top, when it
+  // is taller than that); false when it already is.
   bool scrollToShow(int index, float height) {
+    const EdgeInsets& padding = desc().padding;
     float top = 0;
     float rowHeight = 0;
     if (auto it = items_.find(index); it != items_.end()) {
@@ -157,10 +158,10 @@ class ListViewNode : public Node, public GestureTarget, public FocusTarget {
       rowHeight = extent(index, guess);
     }
     float wanted = offset_;
-    if (top < offset_ || rowHeight > height) {
-      wanted = top;
-    } else if (top + rowHeight > offset_ + height) {
-      wanted = top + rowHeight - height;
+    if (top - padding.top < offset_ || rowHeight > height - padding.vertical()) {
+      wanted = top - padding.top;
+    } else if (top + rowHeight + padding.bottom > offset_ + height) {
+      wanted = top + rowHeight + padding.bottom - height;
     }
     if (std::abs(wanted - offset_) < 0.5f) return false;
     offset_ = wanted;

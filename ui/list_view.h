@@ -21,6 +21,8 @@ namespace ui {
 struct ListView {
   int itemCount = 0;
   std::function<Widget(BuildContext&, int)> itemBuilder;
+  // Room around the rows. A row brought into view lands inside it: the padding is where the
+  // list lies under something else (a floating button over its foot).
   EdgeInsets padding;
   // The highlighted row, -1 for none.
   int highlighted = -1;

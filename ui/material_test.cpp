@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "async/detach.h"
 #include "ui/runtime.h"
 #include "ui/testing/harness.h"
 #include "ui/ui.h"
@@ -56,7 +57,8 @@ class RowsState : public State<Rows> {
 };
 std::unique_ptr<StateBase> Rows::createState() { return std::make_unique<RowsState>(); }
 
-Widget home(Events& e, Widget body = nullptr) {
+// `trailing` stands in the bar before the actions' menu.
+Widget home(Events& e, Widget body = nullptr, Widget trailing = nullptr) {
   return MaterialApp{
       .title = "lirra",
       .home = Scaffold{
@@ -64,7 +66,8 @@ Widget home(Events& e, Widget body = nullptr) {
                              return IconButton{.icon = icons::account_circle, .onPressed = [&c] { ScaffoldControl::of(c).openDrawer(); }};
                            }},
                            .title = "lirra 0",
-                           .actions = {{.label = "Synchronize", .onSelected = [&e] { ++e.synchronize; }}}},
+                           .actions = {{.label = "Synchronize", .onSelected = [&e] { ++e.synchronize; }}},
+                           .trailing = trailing},
           .body = body ? body : Widget(Probe{&e}),
           .floatingActionButton = FloatingActionButton{.icon = icons::play_arrow, .onPressed = [&e] { ++e.play; }, .tooltip = "Random play"},
           .drawer = Drawer{.child = Column{.children = {DrawerHeader{.color = colors::blue, .child = Text{.text = "Lirra 0.1"}},
@@ -137,6 +140,70 @@ TEST(MaterialTest, TooltipsShowAfterAHoverDelayOrOnLongPress) {
   EXPECT_FALSE(h.painted("Random play"));
   h.tap(byTooltip("Random play"));
   EXPECT_EQ(e.play, 1);
+}
+
+// A button that opens a menu below itself, as the list's speed button does.
+Widget menuButton() {
+  return Builder{.build = [](BuildContext& c) -> Widget {
+    return TextButton{.label = "1.0x",
+                      .onPressed = [&c] {
+                        const Rect at = c.node().globalRect();
+                        async::detach(showMenu(c, {at.x, at.bottom()}, {{.label = "0.5x"}, {.label = "1.5x"}}));
+                      },
+                      .tooltip = "Playback speed"};
+  }};
+}
+
+// The pointer that pressed a button rests on it: the tooltip goes with the press and stays away
+// (over the menu the button opened, or after a press that opened nothing) until the pointer has
+// left the button and come back.
+TEST(MaterialTest, APressHidesTheTooltipUntilThePointerLeavesTheButton) {
+  Events e;
+  Harness h(home(e, nullptr, menuButton()), {600, 400});
+  h.hover(byTooltip("Playback speed"));
+  h.pump(Tooltip::kHoverDelay);
+  ASSERT_TRUE(h.painted("Playback speed"));
+
+  h.tap(byTooltip("Playback speed"));
+  ASSERT_TRUE(h.exists(byText("0.5x")));
+  EXPECT_FALSE(h.painted("Playback speed")) << "the press took it away";
+  h.pump(2 * Tooltip::kHoverDelay);
+  EXPECT_TRUE(h.painted("0.5x"));
+  EXPECT_FALSE(h.painted("Playback speed")) << "it does not come back over the menu";
+
+  h.tap(byText("1.5x"));
+  ASSERT_FALSE(h.exists(byText("0.5x")));
+  h.tap(byTooltip("Random play"));
+  EXPECT_EQ(e.play, 1);
+  h.pump(2 * Tooltip::kHoverDelay);
+  EXPECT_FALSE(h.painted("Random play")) << "nor after a press that opened nothing";
+
+  h.hoverAt({10, 200});
+  h.hover(byTooltip("Random play"));
+  h.pump(Tooltip::kHoverDelay);
+  EXPECT_TRUE(h.painted("Random play")) << "once the pointer left and came back";
+}
+
+// Hover follows what the frames put under a resting pointer: a dialog that comes up over a
+// button (from a key, the pointer still) takes the button's tooltip away, and the button's hover
+// look with it.
+TEST(MaterialTest, ARouteThatComesUpUnderTheRestingPointerTakesItsTooltipAway) {
+  Events e;
+  Harness h(home(e), {600, 400});
+  h.hover(byTooltip("Random play"));
+  h.pump(Tooltip::kHoverDelay);
+  ASSERT_TRUE(h.painted("Random play"));
+  async::detach(showDialog(h.find(byText("probe")).buildContext(),
+                           [](BuildContext&) -> Widget { return AlertDialog{.title = "Synchronize Learning Records"}; }));
+  h.pump();
+  ASSERT_TRUE(h.painted("Synchronize Learning Records"));
+  EXPECT_FALSE(h.painted("Random play"));
+  h.pump(2 * Tooltip::kHoverDelay);
+  EXPECT_FALSE(h.painted("Random play"));
+
+  h.key(KeyCode::Escape);
+  h.pump(Tooltip::kHoverDelay);
+  EXPECT_TRUE(h.painted("Random play")) << "back under the pointer once the dialog went";
 }
 
 TEST(MaterialTest, SwipeToDismissHasAThresholdAndSpringsBack) {

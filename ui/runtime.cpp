@@ -214,6 +214,7 @@ void Runtime::drawFrame() {
     if (!damage.none()) earlierFrameCost_ = std::exchange(frameCost_, loop().now() - frameTime_);
   }
 
+  updateHoverAfterFrame();
   if (!dirty_.empty()) {
     requestFrame();
   } else if (!animating_.empty()) {
@@ -241,6 +242,11 @@ void Runtime::updateHover(const std::vector<Node*>& path) {
   hovered_ = std::move(now);
 }
 
+void Runtime::updateHoverAfterFrame() {
+  // A press hovers nothing until it ends.
+  if (mouseAt_ && !press_) updateHover(hitTest(*mouseAt_));
+}
+
 void Runtime::endPress() {
   if (!press_) return;
   if (press_->longPressTimer != 0) cancelTimer(press_->longPressTimer);
@@ -251,6 +257,11 @@ void Runtime::endPress() {
 }
 
 void Runtime::handlePointer(const PointerEvent& e) {
+  if (e.phase == PointerPhase::Leave || e.kind != PointerKind::Mouse) {
+    mouseAt_.reset();
+  } else if (e.phase != PointerPhase::Cancel) {
+    mouseAt_ = e.position;
+  }
   switch (e.phase) {
     case PointerPhase::Down: {
       if (e.button == 3) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,9 @@ class Runtime : public View {
   void dispose();
   std::vector<Node*> hitTest(Point point) const;
   void updateHover(const std::vector<Node*>& path);
+  // Hover at the resting mouse again, against the frame just painted: what came up under it (a
+  // menu's barrier over a button) or went away takes the hover, as if the mouse had moved.
+  void updateHoverAfterFrame();
   void endPress();
   // Makes sure a frame is produced at `at` or earlier (at once when `at` has come).
   void scheduleFrameAt(TimePoint at);
@@ -119,6 +123,8 @@ class Runtime : public View {
   bool autofocused_ = false;  // the focus came from autofocus, not from requestFocus
   std::function<bool(const KeyEvent&)> unhandledKey_;
   std::vector<Node*> hovered_;
+  // Where the mouse is over the window; none once it left, or while a finger is the pointer.
+  std::optional<Point> mouseAt_;
   std::unique_ptr<Press> press_;
   std::vector<Node*> secondaryPath_;
   std::set<std::uint64_t> timers_;

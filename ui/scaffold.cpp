@@ -31,7 +31,9 @@ class ScaffoldState : public State<Scaffold>, public ScaffoldControl {
     layers.push_back(Column{.children = {s.appBar, Expanded{.child = s.body ? s.body : Widget(SizedBox{})}},
                             .crossAxisAlignment = CrossAxisAlignment::Stretch});
     if (s.floatingActionButton) {
-      layers.push_back(Positioned{.right = 16, .bottom = 16, .child = s.floatingActionButton});
+      layers.push_back(Positioned{.right = Scaffold::kFloatingButtonMargin,
+                                  .bottom = Scaffold::kFloatingButtonMargin,
+                                  .child = s.floatingActionButton});
     }
     if (s.drawer) {
       layers.push_back(Positioned{

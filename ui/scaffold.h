@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/buttons.h"
 #include "ui/component.h"
 #include "ui/text.h"
 
@@ -54,6 +55,13 @@ struct DrawerHeader {
 };
 
 struct Scaffold {
+  // The floating action button stands this far from the body's right and bottom edges.
+  static constexpr float kFloatingButtonMargin = 16;
+  // The height at the foot of the body that the floating action button takes: its margin, itself
+  // and as much again above it. A body keeps what must be read (a list's last row, a message at
+  // its foot) above this, or it lies under the button.
+  static constexpr float kFloatingButtonRoom = FloatingActionButton::kSize + 2 * kFloatingButtonMargin;
+
   Widget appBar;
   Widget body;
   Widget floatingActionButton;

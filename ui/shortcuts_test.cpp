@@ -131,6 +131,7 @@ TEST_F(PageTest, OnlyTheTopMostLayerTakesTheKeyboard) {
 struct HighlightList {
   bool takesKeys = true;
   Log* log;
+  EdgeInsets padding;
   static std::unique_ptr<StateBase> createState();
 };
 class HighlightListState : public State<HighlightList> {
@@ -152,6 +153,7 @@ class HighlightListState : public State<HighlightList> {
                                          return SizedBox{.height = 50,
                                                          .child = Text{.text = (i == highlighted ? "> row " : "row ") + std::to_string(i)}};
                                        },
+                                       .padding = widget().padding,
                                        .highlighted = highlighted,
                                        .onHighlight = onHighlight,
                                        .autofocus = true,
@@ -196,6 +198,26 @@ TEST(HighlightListTest, KeysMoveTheHighlightAndKeepItInView) {
   Harness plain(HighlightList{.takesKeys = false, .log = &log}, {400, 300});
   plain.key(KeyCode::Down);
   EXPECT_EQ(log, Log{"page Down"});
+}
+
+// A padded list brings the highlight into view inside its padding, where the list may lie under
+// something else (a floating button over its foot).
+TEST(HighlightListTest, TheHighlightComesIntoViewInsideThePadding) {
+  Log log;
+  const EdgeInsets padding{.top = 20, .bottom = 88};
+  Harness h(HighlightList{.log = &log, .padding = padding}, {400, 300});
+  const Rect list = h.rectOf(byKey("list"));
+  auto inside = [&](int row) {
+    const Rect r = h.rectOf(byText("> row " + std::to_string(row)));
+    return r.y >= list.y + padding.top && r.bottom() <= list.bottom() - padding.bottom;
+  };
+  const std::vector<std::pair<KeyCode, int>> steps = {{KeyCode::Down, 0}, {KeyCode::Down, 1}, {KeyCode::Down, 2},
+                                                      {KeyCode::Down, 3}, {KeyCode::Down, 4}, {KeyCode::End, 49},
+                                                      {KeyCode::Up, 48},  {KeyCode::Home, 0}};
+  for (const auto& [key, row] : steps) {
+    h.key(key);
+    EXPECT_TRUE(inside(row)) << keyLabel({key}) << " to row " << row;
+  }
 }
 
 // A page that took the focus while its list was still loading: once the list is there, the arrows

@@ -21,17 +21,22 @@ class TooltipNode : public ProxyNode, public GestureTarget {
 
   void onHover(bool inside) override {
     cancel();
-    if (inside) {
+    if (!inside) {
+      pressed_ = false;
+      show(false);
+    } else if (!pressed_) {
       timer_ = runtime().startTimer(Tooltip::kHoverDelay, [this] {
         timer_ = 0;
         show(true);
       });
-    } else {
-      show(false);
     }
   }
+  // A press hides the tooltip, and it stays hidden until the pointer has left the child: the
+  // pointer that clicked rests on the button, and the label coming back would stand over what
+  // the press opened (a menu below the button).
   void onPress(Point) override {
     cancel();
+    pressed_ = true;
     show(false);
   }
   void onLongPress(Point) override {
@@ -87,6 +92,7 @@ class TooltipNode : public ProxyNode, public GestureTarget {
     runtime().requestFrame();
   }
   bool showing_ = false;
+  bool pressed_ = false;  // pressed since the pointer last left
   std::uint64_t timer_ = 0;
 };
 

@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     std::fputs("Failed to create view controller.\n", stderr);
     return 1;
   }
-  PlumeViewSetTitle(PlumeViewControllerGetView(controller), kTitle);
+  PlumeViewRef view = PlumeViewControllerGetView(controller);
+  PlumeViewSetTitle(view, kTitle);
+  // The smallest window at which every screen still reads (the build's, see CMakeLists.txt).
+  PlumeViewSetMinimumSize(view, LIRRA_MINIMUM_WINDOW_WIDTH, LIRRA_MINIMUM_WINDOW_HEIGHT);
   AudioPlayerPluginRegisterWithRegistrar(PlumeEngineGetPluginRegistrar(engine, AUDIO_PLAYER_PLUGIN_NAME));
   PlumeViewControllerRunLoop(controller);
   PlumeViewControllerDestroy(controller);

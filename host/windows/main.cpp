@@ -34,6 +34,8 @@ int APIENTRY wWinMain(_In_ HINSTANCE, _In_opt_ HINSTANCE, _In_ wchar_t*, _In_ in
     project.entry_arguments = CommandLineArgumentsUtf8();
 
     PlumeWindow window(project);
+    // The smallest window at which every screen still reads (the build's, see CMakeLists.txt).
+    window.SetMinimumSize(Win32Window::Size(LIRRA_MINIMUM_WINDOW_WIDTH, LIRRA_MINIMUM_WINDOW_HEIGHT));
     const Win32Window::Point origin(10, 10);
     const Win32Window::Size size(1280, 720);
     if (!window.OpenWindow(L"lirra", origin, size)) {

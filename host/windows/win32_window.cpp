@@ -1,5 +1,7 @@
 #include "host/windows/win32_window.h"
 
+#include <algorithm>
+
 #include "plume/plume.h"
 
 namespace {
@@ -23,6 +25,9 @@ WindowClassRegistration& Registration() {
 
 // Logical units times the monitor's scale, truncated toward zero.
 int Scale(int value, double scale) { return static_cast<int>(value * scale); }
+
+// Logical units at `dpi`, rounded up: a minimum never falls short of itself.
+int ScaleUp(int value, UINT dpi) { return static_cast<int>((static_cast<long long>(value) * dpi + 95) / 96); }
 
 }  // namespace
 
@@ -83,6 +88,21 @@ void Win32Window::Destroy() {
 
 void Win32Window::SetQuitOnDestroy(bool quit_on_destroy) { this->quit_on_destroy = quit_on_destroy; }
 
+void Win32Window::SetMinimumSize(const Size& minimum) { minimum_size = minimum; }
+
+SIZE Win32Window::MinimumTrackSize(const Size& minimum, UINT dpi, DWORD style, DWORD ex_style) {
+  RECT frame{0, 0, ScaleUp(minimum.width, dpi), ScaleUp(minimum.height, dpi)};
+  // The frame at the window's own DPI where the system can tell it (Windows 10 1607 on), else at
+  // the system's.
+  using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  const auto adjust = user32 == nullptr ? nullptr
+                                        : reinterpret_cast<AdjustForDpi>(
+                                              reinterpret_cast<void*>(::GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+  if (adjust == nullptr || !adjust(&frame, style, FALSE, ex_style, dpi)) ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
 void Win32Window::AttachContent(HWND child) {
   content = child;
   ::SetParent(child, window);
@@ -135,6 +155,17 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARA
     case WM_ACTIVATE:
       if (content != nullptr) ::SetFocus(content);
       return 0;
+    case WM_GETMINMAXINFO: {
+      if (!minimum_size) return ::DefWindowProcW(window, message, wparam, lparam);
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      const UINT dpi = PlumeMonitorDpi(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
+      const SIZE least = MinimumTrackSize(*minimum_size, dpi, static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                                          static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+      // Never below the system's own minimum, which the message brings.
+      limits->ptMinTrackSize.x = std::max(limits->ptMinTrackSize.x, least.cx);
+      limits->ptMinTrackSize.y = std::max(limits->ptMinTrackSize.y, least.cy);
+      return 0;
+    }
     case WM_ENDSESSION:
       // Sign-out, shutdown or an update's restart: the system ends the process once this
       // returns, and no WM_DESTROY comes. Close now, as the user's close would.

@@ -3,13 +3,15 @@
 // (and unregisters it with the last window object), opens a visible overlapped window placed in
 // logical units of 96 DPI and scaled to its monitor, routes messages to a per-object handler
 // with virtual hooks, keeps one child content window filling the client area and holding the
-// focus, follows DPI changes to the rectangle the system suggests, closes when the session ends,
-// and posts the quit message when it is destroyed if asked to.
+// focus, follows DPI changes to the rectangle the system suggests, keeps the client area from
+// being sized below a minimum when given one, closes when the session ends, and posts the quit
+// message when it is destroyed if asked to.
 //
 // Everything here runs on the thread that creates the window and runs its message loop.
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 class Win32Window {
@@ -44,6 +46,16 @@ class Win32Window {
   // With true, destroying the window posts the quit message that ends the message loop.
   void SetQuitOnDestroy(bool quit_on_destroy);
 
+  // The smallest client area the user can size the window to, in logical units, scaled by the
+  // DPI of the monitor the window is on (the window's minimum track size, WM_GETMINMAXINFO).
+  // Without one the system's minimum holds.
+  void SetMinimumSize(const Size& minimum);
+
+  // The outer size of a window of `style` and `ex_style` (no menu) whose client area is `minimum`
+  // logical units at `dpi`: each scaled side rounded up, so that no side of the client area falls
+  // short, and the frame of that DPI added.
+  static SIZE MinimumTrackSize(const Size& minimum, UINT dpi, DWORD style, DWORD ex_style);
+
   // Makes `content` the child that fills the client area and holds the focus. The child is not
   // destroyed by this class.
   void AttachContent(HWND content);
@@ -55,8 +67,9 @@ class Win32Window {
 
  protected:
   // The window's messages after WM_NCCREATE. The base handles WM_DESTROY, WM_DPICHANGED,
-  // WM_SIZE, WM_ACTIVATE and WM_ENDSESSION (the session ends: the window closes before the
-  // system ends the process) and passes the rest to the default window procedure.
+  // WM_SIZE, WM_ACTIVATE, WM_ENDSESSION (the session ends: the window closes before the system
+  // ends the process) and, once a minimum size is set, WM_GETMINMAXINFO, and passes the rest to
+  // the default window procedure.
   virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
   // Runs once the native window exists; false makes OpenWindow fail.
@@ -74,4 +87,5 @@ class Win32Window {
   bool quit_on_destroy = false;
   HWND window = nullptr;
   HWND content = nullptr;
+  std::optional<Size> minimum_size;
 };

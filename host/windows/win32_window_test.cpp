@@ -58,6 +58,51 @@ TEST(Win32Window, OpensInLogicalUnitsScaledToTheMonitorTruncatingTowardZero) {
   }
 }
 
+// The minimum is the client area's, in logical units scaled up to the monitor's DPI; the frame
+// of that DPI comes on top. The second case's sides fall between pixels at 120 DPI (416.25,
+// 251.25), and round up.
+TEST(Win32Window, TheMinimumTrackSizeIsTheScaledMinimumClientAreaAndItsFrame) {
+  const DWORD style = WS_OVERLAPPEDWINDOW;
+  for (const UINT dpi : {96u, 120u, 144u}) {
+    const SIZE frame = Win32Window::MinimumTrackSize({0, 0}, dpi, style, 0);
+    EXPECT_GT(frame.cx, 0) << dpi;
+    EXPECT_GT(frame.cy, 0) << dpi;
+    const SIZE track = Win32Window::MinimumTrackSize({400, 300}, dpi, style, 0);
+    EXPECT_EQ(track.cx - frame.cx, static_cast<LONG>(400 * dpi / 96)) << dpi;
+    EXPECT_EQ(track.cy - frame.cy, static_cast<LONG>(300 * dpi / 96)) << dpi;
+  }
+  const SIZE frame = Win32Window::MinimumTrackSize({0, 0}, 120, style, 0);
+  const SIZE track = Win32Window::MinimumTrackSize({333, 201}, 120, style, 0);
+  EXPECT_EQ(track.cx - frame.cx, 417);
+  EXPECT_EQ(track.cy - frame.cy, 252);
+}
+
+// Sizing the window below its minimum (here with SetWindowPos, which the default window procedure
+// holds to the minimum track size, as it holds the user's dragging of the border) leaves a client
+// area of the minimum at the monitor's DPI; larger sizes stay as asked, and without a minimum
+// the window goes as small as the system allows.
+TEST(Win32Window, HoldsItsClientAreaToTheMinimumAtTheMonitorsDpi) {
+  const UINT dpi = PlumeMonitorDpi(::MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST));
+  const auto scaled_up = [dpi](int value) { return static_cast<LONG>((value * dpi + 95) / 96); };
+  Win32Window window;
+  window.SetMinimumSize({400, 300});
+  ASSERT_TRUE(window.OpenWindow(L"minimum", {10, 10}, {640, 480}));
+  ::SetWindowPos(window.GetHandle(), nullptr, 0, 0, 50, 40, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(ClientSize(window.GetHandle()).cx, scaled_up(400)) << dpi;
+  EXPECT_EQ(ClientSize(window.GetHandle()).cy, scaled_up(300)) << dpi;
+
+  ::SetWindowPos(window.GetHandle(), nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+  const RECT rect = WindowRect(window.GetHandle());
+  EXPECT_EQ(rect.right - rect.left, 900);
+  EXPECT_EQ(rect.bottom - rect.top, 700);
+
+  Win32Window free;
+  ASSERT_TRUE(free.OpenWindow(L"no minimum", {10, 10}, {640, 480}));
+  ::SetWindowPos(free.GetHandle(), nullptr, 0, 0, 50, 40, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_LT(ClientSize(free.GetHandle()).cx, scaled_up(400));
+  EXPECT_LT(ClientSize(free.GetHandle()).cy, scaled_up(300));
+}
+
 TEST(Win32Window, TheClassIsUnregisteredOnlyWithTheLastWindowObject) {
   ASSERT_FALSE(ClassRegistered());
   {

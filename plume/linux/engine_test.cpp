@@ -1,6 +1,7 @@
 // The engine end to end: a real window (SDL's offscreen driver), a real application library on
 // the UI thread, a plug-in on the platform thread.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -87,6 +88,47 @@ TEST_F(EngineTest, RunsTheApplicationAndFinishesItsWorkOnClose) {
       "close-write=done\n"
       "close=done\n";
   EXPECT_EQ(report(), expectedReport);
+}
+
+// The view's minimum size is in logical pixels: at a scale of 1.5 a minimum of 301 x 200 holds
+// the window to 452 x 300 device pixels (451.5 rounds up), and the 320 x 240 window grows to it
+// at once.
+TEST_F(EngineTest, TheMinimumSizeIsInLogicalPixelsScaledByTheDisplay) {
+  setenv("LIRRA_SCALE", "1.5", 1);
+  const std::string reportPath = report_.string();
+  const char* argv[] = {reportPath.c_str()};
+  PlumeEngineRef engine =
+      PlumeEngineCreate((base_ / "bundle").c_str(), "icudtl.dat", "engine_test_app.so", 1, argv);
+  ASSERT_NE(engine, nullptr);
+  PlumeViewControllerRef controller = PlumeViewControllerCreate(320, 240, engine);
+  ASSERT_NE(controller, nullptr);
+  PlumeViewRef view = PlumeViewControllerGetView(controller);
+  auto* window = static_cast<SDL_Window*>(PlumeViewGetNativeWindow(view));
+
+  PlumeViewSetMinimumSize(view, 301, 200);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowMinimumSize(window, &width, &height);
+  EXPECT_EQ(width, 452);
+  EXPECT_EQ(height, 300);
+  SDL_GetWindowSize(window, &width, &height);
+  EXPECT_EQ(width, 452);
+  EXPECT_EQ(height, 300);
+  SDL_SetWindowSize(window, 100, 100);
+  SDL_GetWindowSize(window, &width, &height);
+  EXPECT_EQ(width, 452);
+  EXPECT_EQ(height, 300);
+  SDL_SetWindowSize(window, 800, 600);
+  SDL_GetWindowSize(window, &width, &height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+
+  // The application makes its calls (one of them to the plug-in), then closes its window.
+  EchoPlugin plugin;
+  plugin.messenger = PlumePluginRegistrarGetMessenger(PlumeEngineGetPluginRegistrar(engine, "test_plugin"));
+  PlumeMessengerSetMethodHandler(plugin.messenger, "test_plugin", &EchoPlugin::echo, &plugin);
+  EXPECT_EQ(PlumeViewControllerRunLoop(controller), 0);
+  PlumeViewControllerDestroy(controller);
 }
 
 TEST_F(EngineTest, AViewControllerThatCannotStartReportsNull) {

@@ -3,6 +3,8 @@
 
 #include "plume/plume.h"
 
+#include <cmath>
+
 #include "plume/linux/view_controller.h"
 
 extern "C" {
@@ -15,6 +17,12 @@ PlumeNativeWindow PlumeViewGetNativeWindow(PlumeViewRef view) { return view != n
 
 void PlumeViewSetTitle(PlumeViewRef view, const char* title) {
   if (view != nullptr && view->window != nullptr) SDL_SetWindowTitle(view->window, title != nullptr ? title : "");
+}
+
+void PlumeViewSetMinimumSize(PlumeViewRef view, int width, int height) {
+  if (view == nullptr || view->window == nullptr || width < 0 || height < 0) return;
+  const auto device = [scale = view->scale](int logical) { return static_cast<int>(std::ceil(logical * scale)); };
+  SDL_SetWindowMinimumSize(view->window, device(width), device(height));
 }
 
 int PlumeViewControllerRunLoop(PlumeViewControllerRef controller) {

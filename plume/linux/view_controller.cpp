@@ -50,7 +50,8 @@ void PlumeViewController::open(int width, int height) {
   int w = width;
   int h = height;
   SDL_GetWindowSize(view.window, &w, &h);
-  session.start(w, h, plume::displayScale(), platformServices);
+  view.scale = plume::displayScale();
+  session.start(w, h, view.scale, platformServices);
   // The window's first surface and its first upload cost a few hundred milliseconds on X11; pay
   // them while the application builds its first frame, and show white instead of garbage.
   if (SDL_Surface* surface = SDL_GetWindowSurface(view.window)) {

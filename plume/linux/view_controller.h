@@ -21,6 +21,8 @@
 
 struct PlumeView {
   SDL_Window* window = nullptr;
+  // Device pixels per logical pixel; the same for the window's whole life.
+  double scale = 1;
 };
 
 struct PlumeViewController final : plume::ViewSession::Window {

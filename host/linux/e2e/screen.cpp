@@ -12,8 +12,17 @@ constexpr int kIconBandWidth = 80;
 constexpr int kBarHeight = 56;
 // Corner searched for the round button: it is 56 pixels wide with a margin of 10 to 16.
 constexpr int kCorner = 100;
+// The height the floating button takes at the foot of the list: its margin, itself and as much
+// again; what must be read at the list's foot stands above it.
+constexpr int kFloatingButtonRoom = 16 + 56 + 16;
 
 bool isIconColour(std::uint32_t c) { return c == palette::kTeal || c == palette::kOrange || c == palette::kBlue; }
+
+// A button's blue, also under the faint white of the pointer resting on it or pressing it.
+bool isButtonBlue(std::uint32_t c) {
+  const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF), b = static_cast<int>(c & 0xFF);
+  return c == palette::kBlue || (r >= 0x21 && r <= 0x48 && g >= 0x96 && g <= 0xAA && b >= 0xF3);
+}
 
 bool dark(std::uint32_t c) {
   const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF), b = static_cast<int>(c & 0xFF);
@@ -69,8 +78,8 @@ std::optional<int> centredTextWidth(const Image& image) {
 
 bool showsSoundFailureLine(const Image& image) {
   if (image.width == 0) return false;
-  // Across the whole width, left of the floating button too, at the very foot of the window.
-  const int y = image.height - 4;
+  // Across the whole width, at the foot of the list, just above the floating button's room.
+  const int y = image.height - kFloatingButtonRoom - 4;
   return image.at(2, y) == palette::kSnackGrey && image.at(image.width / 2, y) == palette::kSnackGrey;
 }
 
@@ -99,7 +108,7 @@ std::optional<Point> bottomRightButton(const Image& image) {
   int left = image.width, right = -1, top = image.height, bottom = -1;
   for (int y = std::max(0, image.height - kCorner); y < image.height; ++y) {
     for (int x = std::max(0, image.width - kCorner); x < image.width; ++x) {
-      if (image.at(x, y) != palette::kBlue) continue;
+      if (!isButtonBlue(image.at(x, y))) continue;
       left = std::min(left, x);
       right = std::max(right, x);
       top = std::min(top, y);

@@ -47,7 +47,8 @@ bool showsDrill(const Image& image);
 bool rowHighlighted(const Image& image, int y);
 
 // The centre of the round button in the window's bottom-right corner (the "Random play" button
-// of the list screen, the Stop button of the drill display), found by its colour.
+// of the list screen, the Stop button of the drill display), found by its colour, which the
+// pointer resting on the button (where the click before left it) tints a little.
 std::optional<Point> bottomRightButton(const Image& image);
 
 // The centre of the drill display's Mark button: its two buttons stand side by side in the

@@ -95,6 +95,10 @@ PLUME_EXPORT UINT PlumeMonitorDpi(HMONITOR monitor);
 // Sets the view window's title (UTF-8).
 PLUME_EXPORT void PlumeViewSetTitle(PlumeViewRef view, const char* title);
 
+// The smallest the user can size the view's window to, in logical pixels: scaled by the
+// display's scale, each side rounded up. A window smaller than that grows to it at once.
+PLUME_EXPORT void PlumeViewSetMinimumSize(PlumeViewRef view, int width, int height);
+
 // Runs the view's loop on the calling (platform) thread until the user closes the window or the
 // application asks to quit: input goes to the application, finished frames are shown, plug-in
 // calls run. Returns 0 on a normal close. The loop sleeps while nothing happens.
