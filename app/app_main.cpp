@@ -15,12 +15,14 @@
 namespace lirra {
 namespace {
 
-// The plug-in's failure for want of sound, as the drill's.
-async::Future<void> noSoundAsTheDrills(async::Future<void> call) {
+// The plug-in's failures for want of sound and for a missing clip, as the drill's.
+async::Future<void> failuresAsTheDrills(async::Future<void> call) {
   try {
     co_await call;
   } catch (const audio_player::SoundUnavailable& error) {
     throw SoundUnavailable(error.what());
+  } catch (const audio_player::AssetMissing& error) {
+    throw AssetMissing(error.what());
   }
 }
 
@@ -32,9 +34,9 @@ class PluginClipPlayer final : public ClipPlayer {
   async::Future<void> release() override { return player_.release(); }
   async::Future<void> clearCache() override { return player_.clearAssetCache(); }
   async::Future<void> setSourceAsset(std::string path) override {
-    return noSoundAsTheDrills(player_.setSourceAsset(path));
+    return failuresAsTheDrills(player_.setSourceAsset(path));
   }
-  async::Future<void> resume() override { return noSoundAsTheDrills(player_.resume()); }
+  async::Future<void> resume() override { return failuresAsTheDrills(player_.resume()); }
   async::Future<void> setSpeed(double speed) override { return player_.setSpeed(speed); }
   void onComplete(std::function<void()> listener) override { player_.onPlayerComplete(std::move(listener)); }
   async::Future<void> dispose() override { return player_.dispose(); }

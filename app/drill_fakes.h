@@ -3,6 +3,7 @@
 // device services. Each completes at once (assets on a later turn, as the real bundle's do).
 // Test and benchmark utility only.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,11 +62,18 @@ class MemoryAssets final : public AssetLoader {
 };
 
 // Records every call; completes at once. A source fails like the real player's when the asset
-// is not in `assets`. `finishClip` plays the current clip to its end.
+// is not in `assets` (with AssetMissing). `finishClip` plays the current clip to its end.
 //
 // While `holding` is set, calls queue up instead, as they do on the way to the real player;
 // `releaseHeld` then carries out every queued call in order and completes its future (whose
 // awaiters go on at later turns of the loop).
+//
+// While `answerLater` is set, each call is carried out and answered on a later turn of the loop,
+// as the real player's are (its calls and replies cross the engine).
+//
+// While `finishAtOnce` is set, every clip plays to its end as soon as it starts: its completion
+// comes on a later turn of the loop (unless the clip was stopped, released or replaced first), so
+// that a drill races through its steps as fast as the loop turns.
 class FakePlayer final : public ClipPlayer {
  public:
   explicit FakePlayer(const MemoryAssets& assets) : assets_(assets) {}
@@ -78,6 +86,8 @@ class FakePlayer final : public ClipPlayer {
   double sourceSpeed = 1;
   bool playing = false;
   bool holding = false;
+  bool answerLater = false;
+  bool finishAtOnce = false;
   // While set there is no sound: sources and resumes fail with SoundUnavailable and this reason.
   std::optional<std::string> noSound;
 
@@ -92,7 +102,7 @@ class FakePlayer final : public ClipPlayer {
   async::Future<void> setSourceAsset(std::string path) override {
     return record("source " + path, [this, path] {
       if (noSound) throw SoundUnavailable(*noSound);
-      if (!assets_.has("assets/" + path)) throw std::runtime_error("no asset " + path);
+      if (!assets_.has("assets/" + path)) throw AssetMissing("asset \"assets/" + path + "\" not found in the bundle");
       source = path;
       sourceSpeed = speed;
     });
@@ -107,6 +117,11 @@ class FakePlayer final : public ClipPlayer {
         playing = true;
         played.push_back(*source);
         playedSpeeds.push_back(sourceSpeed);
+        if (finishAtOnce) {
+          async::EventLoop::current()->post([this, alive = std::weak_ptr<int>(alive_), playback = ++playbacks_] {
+            if (!alive.expired() && playing && playback == playbacks_) finishClip();
+          });
+        }
       }
     });
   }
@@ -134,6 +149,12 @@ class FakePlayer final : public ClipPlayer {
     auto future = promise.future();
     if (holding) {
       held_.emplace_back(std::move(effect), std::move(promise));
+    } else if (answerLater) {
+      async::EventLoop::current()->post(
+          [alive = std::weak_ptr<int>(alive_), effect = std::move(effect), promise = std::move(promise)]() mutable {
+            // A player gone meanwhile answers nothing: its promise breaks.
+            if (!alive.expired()) complete(effect, promise);
+          });
     } else {
       complete(effect, promise);
     }
@@ -150,6 +171,10 @@ class FakePlayer final : public ClipPlayer {
 
   const MemoryAssets& assets_;
   std::function<void()> listener_;
+  // Counts the playbacks that finishAtOnce started: a completion is for the latest one only.
+  std::uint64_t playbacks_ = 0;
+  // Gone with the player: a completion posted for a player that went meanwhile does nothing.
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
   std::vector<std::pair<std::function<void()>, async::Promise<void>>> held_;
 };
 

@@ -23,6 +23,14 @@ class SoundUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The asset bundle cannot give the clip a source names (it is not there, or cannot be read).
+// what() is the reason, which names the path. Nothing else changed: the player plays on as it
+// would have.
+class AssetMissing : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Plays one asset clip at a time.
 class ClipPlayer {
  public:
@@ -33,8 +41,9 @@ class ClipPlayer {
   virtual async::Future<void> release() = 0;
   // Empties the player's cache of asset copies, if it keeps one.
   virtual async::Future<void> clearCache() = 0;
-  // `path` is relative to the asset root "assets/"; fails when there is no such asset, and with
-  // SoundUnavailable when there is no sound at all.
+  // `path` is relative to the asset root "assets/"; fails with AssetMissing when there is no such
+  // asset, with SoundUnavailable when there is no sound at all, and otherwise for a clip that
+  // cannot be played (one that does not decode).
   virtual async::Future<void> setSourceAsset(std::string path) = 0;
   // Starts (or continues) playing the source; fails with SoundUnavailable as above.
   virtual async::Future<void> resume() = 0;

@@ -24,6 +24,7 @@
 #include "store/io/environment.h"
 #include "store/io/test_directory.h"
 #include "testing/wait_until.h"
+#include "ui/runtime.h"
 #include "ui/testing/harness.h"
 #include "ui/ui.h"
 
@@ -357,6 +358,107 @@ TEST_F(HomePageTest, TheDrillDisplayFollowsTheSteps) {
   EXPECT_TRUE(harness->exists(byTooltip("Random play")));
   EXPECT_EQ(device.wakeLocks.back(), false);
   EXPECT_EQ(device.orientations.back(), allOrientations());
+}
+
+// The sentence number in a drill text ("name 3", "value 3."), as the window shows it.
+std::int64_t sentenceIn(std::string text) {
+  if (text.ends_with(".")) text.pop_back();
+  return std::stoll(text.substr(text.rfind(' ') + 1));
+}
+
+// A drill whose player answers on later turns, as the real one does, and ends each clip as soon as
+// it starts, races through its steps: between a step's texts and the frame that shows them, and
+// between a sentence's end and the next one's texts, the window lags behind the controller. M,
+// arriving at any turn of that, marks the sentence whose texts the window showed, and nothing
+// else; a sentence without sound is shown, said and passed like any other.
+TEST_F(HomePageTest, MarkMarksTheSentenceOnScreenWhileTheDrillMovesOn) {
+  constexpr int kSentences = 4;
+  assets.addGrade("pub", kSentences);
+  assets.files.erase("assets/pub/2.mp3");
+  assets.files.erase("assets/pub/2v.mp3");
+  start({1200, 720});
+  flushWrites();
+  player->answerLater = true;
+  player->finishAtOnce = true;
+  // Keys go straight to the window, between two turns of the loop, without running it on.
+  ui::Runtime& window = harness->runtime();
+  async::EventLoop& loop = harness->loop();
+  const auto press = [&](ui::KeyCode key) {
+    window.handle(ui::KeyEvent{.key = key, .down = true});
+    window.handle(ui::KeyEvent{.key = key, .down = false});
+  };
+  const auto levels = [&] {
+    std::vector<std::int64_t> stored;
+    for (int id = 0; id < kSentences; ++id) stored.push_back(record(id)->level());
+    return stored;
+  };
+  const auto textOf = [&](const char* key) { return harness->find(byKey(key)).widget().as<ui::ColorSweepText>().text; };
+
+  press(ui::KeyCode::R);
+  ASSERT_EQ(controller->remainingRounds, 100);
+  int presses = 0, pickedAhead = 0, shownAhead = 0, silentShown = 0;
+  for (int turn = 0; turn < 4000 && controller->remainingRounds > 60; ++turn) {
+    loop.runReady();
+    if (turn % 3 != 0 || !harness->exists(byKey("first"))) continue;
+    const std::string first = textOf("first");
+    // Nothing is shown before the drill's first sentence is.
+    if (first.empty()) continue;
+    const std::int64_t onScreen = sentenceIn(first);
+    ASSERT_EQ(sentenceIn(textOf("second")), onScreen) << "turn " << turn;
+    EXPECT_TRUE(harness->exists(byText(std::to_string(controller->remainingRounds) + "," + std::to_string(onScreen))) ||
+                harness->exists(byText(std::to_string(controller->remainingRounds + 1) + "," + std::to_string(onScreen))))
+        << "the counter names the sentence shown, turn " << turn;
+    // The sound line goes with the sentence shown.
+    EXPECT_EQ(harness->exists(byText(std::string(kSilentSentence))), onScreen == 2) << "turn " << turn;
+    if (onScreen == 2) ++silentShown;
+    if (controller->currentSentence->id() != onScreen) ++pickedAhead;
+    if (controller->shownSentence->id() != onScreen) ++shownAhead;
+
+    std::vector<std::int64_t> expected = levels();
+    expected[static_cast<std::size_t>(onScreen)] ^= 1;
+    press(ui::KeyCode::M);
+    ++presses;
+    ASSERT_EQ(levels(), expected) << "M on turn " << turn << " with sentence " << onScreen << " on screen";
+  }
+  EXPECT_LE(controller->remainingRounds, 60) << "the drill stood still";
+  EXPECT_GT(presses, 100);
+  // The keys met the window behind the controller both ways.
+  EXPECT_GT(pickedAhead, 0) << "no key came while the next sentence was picked and not yet shown";
+  EXPECT_GT(shownAhead, 0) << "no key came while the next texts were set and not yet drawn";
+  EXPECT_GT(silentShown, 0) << "the sentence without sound never came up";
+
+  press(ui::KeyCode::S);
+  player->finishAtOnce = false;
+  harness->settle();
+  EXPECT_TRUE(harness->exists(byTooltip("Random play")));
+  flushWrites();
+}
+
+// The drill display says that the sentence shown has no sound where the list says why a play
+// could not be heard: in a line across its foot, clear of the buttons, below the version label.
+TEST_F(HomePageTest, ASentenceWithoutSoundIsSaidAtTheFootOfTheDrillDisplay) {
+  assets.addGrade("pub", 1);
+  assets.files.erase("assets/pub/0.mp3");
+  assets.files.erase("assets/pub/0v.mp3");
+  start({1200, 720});
+  harness->key(ui::KeyCode::R);
+  ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+  const std::string said(kSilentSentence);
+  ASSERT_TRUE(harness->exists(byText(said)));
+  EXPECT_TRUE(harness->exists(byText("100,0")));
+  EXPECT_EQ(player->played, std::vector<std::string>{"space.mp3"});
+  const ui::Rect line = harness->rectOf(byText(said));
+  EXPECT_GT(line.y, 720 - 60);
+  EXPECT_LT(line.right(), harness->rectOf(byTooltip("Mark remembered.")).x) << "clear of the buttons";
+  EXPECT_LT(harness->rectOf(byText("0.1-95-gc928216")).bottom(), line.y);
+  // The drill goes on: the pause, the other side's pause, the separator, and the next round.
+  for (int clip = 0; clip < 4; ++clip) {
+    ASSERT_TRUE(player->finishClip());
+    ASSERT_TRUE(waitUntil([&] { return player->playing; }));
+  }
+  EXPECT_EQ(player->played, (std::vector<std::string>{"space.mp3", "space.mp3", "space.mp3", "split.mp3", "space.mp3"}));
+  EXPECT_TRUE(harness->exists(byText("99,0")));
+  EXPECT_TRUE(harness->exists(byText(said)));
 }
 
 TEST_F(HomePageTest, TheHighlightKeepsItsPositionWhenASwipeReordersTheList) {

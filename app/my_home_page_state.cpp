@@ -92,8 +92,11 @@ async::Future<void> MyHomePageState::_refreshIfFailed(async::Future<void> write,
       _forgetCounts(*box);
       try {
         // What the box returns now is the record the write replaced (or a newer one).
-        if (currentSentence == record) {
-          if (auto stored = box->get(record->id()).as<SentenceModel>()) currentSentence = std::move(stored);
+        if (currentSentence == record || shownSentence == record) {
+          if (auto stored = box->get(record->id()).as<SentenceModel>()) {
+            if (currentSentence == record) currentSentence = stored;
+            if (shownSentence == record) shownSentence = stored;
+          }
         }
         if (std::find(drillList.begin(), drillList.end(), record) != drillList.end()) drillList = fetchSentences();
       } catch (const std::exception&) {
@@ -174,6 +177,11 @@ void MyHomePageState::setGrade(int g) {
   grade = g;
   async::detach(store_.box("optionBox")->put("grade", g));
   selectedIndex = -1;
+  // The sentence shown last is another grade's: the next drill shows nothing of it, and Mark
+  // cannot reach this grade's sentence of the same number through it.
+  shownSentence.reset();
+  firstText.clear();
+  secondText.clear();
   async::detach(loadAssets());
 }
 

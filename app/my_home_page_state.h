@@ -48,6 +48,9 @@ inline std::shared_ptr<SentenceModel> withLevel(const SentenceModel& record, std
   return copy;
 }
 
+// What the sound line says while the sentence shown has no clip on either side.
+inline constexpr std::string_view kSilentSentence = "This sentence has no sound.";
+
 // Grades 0 and 1 ship, and only their boxes are opened.
 inline constexpr int kGradeCount = 2;
 
@@ -85,8 +88,13 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   std::unique_ptr<ClipPlayer> player;
   // Step within the current sentence: 0 first clip, 1 pause, 2 second clip, 3 separator.
   int playStep = 0;
-  // A real record of the box (or, before the first play, one with every field unset).
+  // The sentence being played: a real record of the box (or, before the first play, one with
+  // every field unset). A drill picks the next one as soon as a sentence has ended.
   std::shared_ptr<SentenceModel> currentSentence = std::make_shared<SentenceModel>();
+  // The sentence whose texts firstText and secondText hold: it changes with them, when a step
+  // that speaks a side has found its clip (or found there is none), and until then the display
+  // names and marks the sentence before. Null until a sentence of the grade was first shown.
+  std::shared_ptr<SentenceModel> shownSentence;
   // The current grade's sentences, level 0 first, then level 1.
   SentenceList drillList;
   // Sentences still to play; above 0 exactly while a drill runs.
@@ -118,7 +126,9 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   std::shared_ptr<ui::TextEditingController> syncController = std::make_shared<ui::TextEditingController>();
   // Why the boxes could not be opened, in the learner's words; shown in place of the loading text.
   std::string storeFailure;
-  // Why the last play could not be heard ("No sound device: ..."); shown until a play starts.
+  // Why the last play could not be heard: "No sound device: ..." until a play starts, or
+  // kSilentSentence while the sentence shown has no clip; at the foot of the list and of the
+  // drill display.
   std::string soundFailure;
 
   // --- start-up and grade (my_home_page_state.cpp) --------------------------------------------
@@ -134,8 +144,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // "optionBox", "listBox" and "listBox1", each step after the one before.
   async::Future<void> databaseInit();
   // Grade 0 is the box "listBox" and the folder "pub"; grade g the same names followed by g.
-  // The same grade again changes nothing; another stores it, clears the selection and starts
-  // its import. Raises at once when "optionBox" is not open.
+  // The same grade again changes nothing; another stores it, clears the selection and the
+  // sentence shown, and starts its import. Raises at once when "optionBox" is not open.
   void setGrade(int g);
   // Whether start-up has opened the boxes: false until it has, and for good when it could not.
   bool boxesOpen() const;
@@ -173,18 +183,25 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   void playMediaLoop();
   // Picks the next sentence and side order; false when drillList is empty.
   bool getRandomIndex();
-  // Plays the clip of playStep for currentSentence; fails at the first failing player or asset
-  // step, playing nothing and leaving the texts as they were. A later call takes over from one
+  // Plays the clip of playStep for currentSentence. A side whose clip is missing plays the other
+  // side's; a sentence with neither is shown all the same, says kSilentSentence (soundFailure,
+  // and why on standard error) and waits the pause clip in place of the side, so that a drill
+  // goes on. Any other failure of the player or of the pause and separator clips ends the play
+  // there, playing nothing and leaving the texts as they were. A later call takes over from one
   // still under way. When there is no sound at all it says so instead (soundFailure, and
-  // standard error) and ends a running drill; a play that starts clears that again.
+  // standard error) and ends a running drill; the next sentence shown clears that again.
   async::Future<void> playMedia();
   // The player finished a clip: the next step, the next sentence or the end of the drill.
   void playEnd();
 
   // --- drill display (drill_display_actions.cpp) ----------------------------------------------
-  // Mark: stores the current sentence with its level flipped, makes that record the current
-  // one and refetches drillList.
-  void markCurrent();
+  // Mark: stores `shown` with its level flipped (as the box holds it now: a mark given to it
+  // before counts) and refetches drillList. `shown` is the sentence the display showed when the
+  // learner pressed Mark: the drill may have moved on to the next one meanwhile, and the mark
+  // stays with the sentence the learner saw. The stored record becomes shownSentence and
+  // currentSentence where they are that sentence. Null (nothing shown yet), or a sentence the
+  // box does not hold, marks nothing.
+  void markSentence(const std::shared_ptr<SentenceModel>& shown);
   // Stop: ends the drill; the current sentence plays on up to its second side.
   void stopDrill();
   // Plays the clip of the current step again.

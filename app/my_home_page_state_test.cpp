@@ -247,8 +247,10 @@ TEST_F(DrillTest, AMarkWhoseWriteFailsShowsTheStoredLevel) {
        [this](MyHomePageState& c) {
          c.drillList = c.fetchSentences();
          c.currentSentence = record("listBox", 3);
-         c.markCurrent();
+         c.shownSentence = c.currentSentence;
+         c.markSentence(c.shownSentence);
          EXPECT_EQ(c.currentSentence->level(), 1);
+         EXPECT_EQ(c.shownSentence->level(), 1);
          EXPECT_EQ(c.rememberedCount, 1);
        },
        {0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
@@ -281,6 +283,7 @@ TEST_F(DrillTest, AMarkWhoseWriteFailsShowsTheStoredLevel) {
     }
     if (c.drill) {
       EXPECT_EQ(state->currentSentence, record("listBox", 3));
+      EXPECT_EQ(state->shownSentence, record("listBox", 3));
       EXPECT_EQ(state->drillList, shown);
     }
     EXPECT_EQ(state->exchangeText(), "AAA=");

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/my_home_page_state.h"
 #include "async/detach.h"
@@ -16,6 +18,8 @@ constexpr std::int64_t kPickRange = 15;
 // One try in this many is moved to the remembered tail of drillList.
 constexpr std::int64_t kRememberedOdds = 7;
 constexpr int kPickTries = 5;
+// The pause between the two sides of a sentence; it stands in for a side that has no clip.
+constexpr const char* kPauseClip = "space.mp3";
 
 }  // namespace
 
@@ -87,29 +91,46 @@ async::Future<void> MyHomePageState::_playMedia(std::uint64_t play) {
     }
     co_await player->clearCache();
     if (superseded()) co_return;
+    // The side's own clip; when it is missing, the other side's, so that the learner hears the
+    // sentence at least in one voice.
     const std::string base = assetFolder + "/" + std::to_string(sentence->id());
-    std::string source = base + ".mp3";
-    if (!nameSide) {
-      bool hasValueClip = true;
+    const std::string nameClip = base + ".mp3";
+    const std::string valueClip = base + "v.mp3";
+    const std::vector<std::string> clips = nameSide ? std::vector{nameClip, valueClip} : std::vector{valueClip, nameClip};
+    std::vector<std::string> missing;
+    for (const std::string& clip : clips) {
+      bool set = true;
       try {
-        co_await assets_->load("assets/" + base + "v.mp3");
-      } catch (const std::exception&) {
-        hasValueClip = false;  // a sentence without its own second clip speaks the first one twice
+        co_await player->setSourceAsset(clip);
+      } catch (const AssetMissing& error) {
+        set = false;
+        missing.push_back(error.what());
       }
       if (superseded()) co_return;
-      if (hasValueClip) source = base + "v.mp3";
+      if (set) break;
     }
-    co_await player->setSourceAsset(source);
-    if (superseded()) co_return;
-    // The texts change with the clip that speaks them: a step whose clip is missing leaves the
-    // display as it was.
+    const bool silent = missing.size() == 2;
+    // The texts change with the sound that speaks them, and the sentence the display names and
+    // marks with them. A sentence with no clip at all is shown too, and says so.
     firstText = std::move(first);
     secondText = std::move(second);
     pronounceColor = pronounce;
+    shownSentence = sentence;
+    const std::string said = silent ? std::string(kSilentSentence) : std::string();
+    if (soundFailure != said) {
+      if (silent) {
+        std::cerr << "Sentence " << sentence->id() << " has no sound: " << missing[0] << "; " << missing[1] << std::endl;
+      }
+      soundFailure = said;
+      rebuild();
+    }
+    // In its place the step waits as long as the pause between the sides, and the drill goes on
+    // when that ends.
+    if (silent) co_await player->setSourceAsset(kPauseClip);
   } else if (playStep == 1) {
     co_await player->clearCache();
     if (superseded()) co_return;
-    co_await player->setSourceAsset("space.mp3");
+    co_await player->setSourceAsset(kPauseClip);
   } else if (playStep == 3) {
     co_await player->clearCache();
     if (superseded()) co_return;
@@ -118,10 +139,6 @@ async::Future<void> MyHomePageState::_playMedia(std::uint64_t play) {
   if (superseded()) co_return;
   if (remainingRounds > 0) rebuild();
   co_await player->resume();
-  if (!soundFailure.empty() && !superseded()) {
-    soundFailure.clear();
-    rebuild();
-  }
 }
 
 void MyHomePageState::_endDrill() {

@@ -55,13 +55,111 @@ TEST_F(PlaybackTest, ATapPlaysExactlyThreeClips) {
             (Clips{"stop", "release", "clearCache", "source pub/5v.mp3", "resume"}));
 }
 
-TEST_F(PlaybackTest, AMissingSecondClipIsReplacedByTheFirst) {
-  prepare(std::vector<int>(14, 0));
-  assets.files.erase("assets/pub/12v.mp3");
-  state->tapSentence(0, row(12));
+// A side whose clip is missing speaks with the other side's clip, and nothing is said.
+TEST_F(PlaybackTest, AMissingClipOnOneSideIsReplacedByTheOtherSide) {
+  struct Case {
+    std::string missing;
+    Clips played;
+  };
+  const std::vector<Case> cases = {
+      {"assets/pub/12v.mp3", {"pub/12.mp3", "space.mp3", "pub/12.mp3"}},
+      {"assets/pub/12.mp3", {"pub/12v.mp3", "space.mp3", "pub/12v.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    prepare(std::vector<int>(14, 0));
+    assets.files.erase(c.missing);
+    ::testing::internal::CaptureStderr();
+    state->tapSentence(0, row(12));
+    settle();
+    EXPECT_EQ(finishAll(), 3);
+    EXPECT_EQ(player->played, c.played);
+    EXPECT_EQ(state->soundFailure, "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    state->dispose();
+    restartStore();
+  }
+}
+
+// A tap on a sentence with no clip at all: the sound line says so (standard error says why), the
+// pause clip stands in for each side, and the play ends as any single play does. The next
+// sentence that has sound takes the line away.
+TEST_F(PlaybackTest, ATapOnASentenceWithoutClipsSaysSoAndWaitsThePauses) {
+  prepare({0, 0, 0});
+  assets.files.erase("assets/pub/2.mp3");
+  assets.files.erase("assets/pub/2v.mp3");
+  const int rebuildsBefore = rebuilds;
+  ::testing::internal::CaptureStderr();
+  state->tapSentence(2, row(2));
   settle();
-  finishAll();
-  EXPECT_EQ(player->played, (Clips{"pub/12.mp3", "space.mp3", "pub/12.mp3"}));
+  EXPECT_EQ(state->soundFailure, kSilentSentence);
+  EXPECT_GT(rebuilds, rebuildsBefore);
+  EXPECT_EQ(finishAll(), 3);
+  EXPECT_EQ(player->played, (Clips{"space.mp3", "space.mp3", "space.mp3"}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Sentence 2 has no sound: asset \"assets/pub/2.mp3\" not found in the bundle; "
+            "asset \"assets/pub/2v.mp3\" not found in the bundle\n");
+  EXPECT_EQ(state->playStep, 2);
+  EXPECT_EQ(state->shownSentence, row(2));
+  EXPECT_EQ(state->firstText, "name 2");
+  EXPECT_EQ(state->secondText, "value 2");
+  EXPECT_EQ(state->soundFailure, kSilentSentence);
+
+  state->tapSentence(1, row(1));
+  settle();
+  EXPECT_EQ(player->played.back(), "pub/1.mp3");
+  EXPECT_EQ(state->soundFailure, "");
+}
+
+// A sentence with no clip does not hold a drill up: it is shown like any other, the sound line
+// says so, the pause clip stands in for each of its sides, and the drill goes on to the next
+// sentence, which takes the line away.
+TEST_F(PlaybackTest, ASentenceWithoutClipsIsShownSaidAndPassedInADrill) {
+  // Sentence 1 with the name side first, then sentence 0 with the value side first, then 1 again.
+  auto draws = std::make_shared<std::vector<std::int64_t>>(std::vector<std::int64_t>{1, 0, 0, 1, 1, 0});
+  prepare({0, 0}, testing::scriptedRandom(draws));
+  assets.files.erase("assets/pub/0.mp3");
+  assets.files.erase("assets/pub/0v.mp3");
+  ::testing::internal::CaptureStderr();
+  state->randomPlay();
+  settle();
+  const std::string silent(kSilentSentence);
+  struct Step {
+    const char* clip;
+    std::int64_t shown;
+    const char* first;
+    const char* second;
+    std::string said;
+    int remaining;
+  };
+  const std::vector<Step> steps = {
+      {"pub/1.mp3", 1, "name 1", "value 1.", "", 100},  {"space.mp3", 1, "name 1", "value 1.", "", 100},
+      {"pub/1v.mp3", 1, "name 1", "value 1", "", 100},  {"split.mp3", 1, "name 1", "value 1", "", 100},
+      {"space.mp3", 0, "name 0.", "value 0", silent, 99}, {"space.mp3", 0, "name 0.", "value 0", silent, 99},
+      {"space.mp3", 0, "name 0", "value 0", silent, 99},  {"split.mp3", 0, "name 0", "value 0", silent, 99},
+      {"pub/1.mp3", 1, "name 1", "value 1.", "", 98},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(player->playing);
+    ASSERT_EQ(player->played.size(), i + 1);
+    EXPECT_EQ(player->played.back(), steps[i].clip);
+    ASSERT_TRUE(state->shownSentence);
+    EXPECT_EQ(state->shownSentence->id(), steps[i].shown);
+    EXPECT_EQ(state->firstText, steps[i].first);
+    EXPECT_EQ(state->secondText, steps[i].second);
+    EXPECT_EQ(state->soundFailure, steps[i].said);
+    EXPECT_EQ(state->remainingRounds, steps[i].remaining);
+    if (i + 1 < steps.size()) {
+      ASSERT_TRUE(player->finishClip());
+      settle();
+    }
+  }
+  EXPECT_TRUE(draws->empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Sentence 0 has no sound: asset \"assets/pub/0v.mp3\" not found in the bundle; "
+            "asset \"assets/pub/0.mp3\" not found in the bundle\n");
+  EXPECT_EQ(device.wakeLocks, std::vector<bool>{true});
 }
 
 TEST_F(PlaybackTest, AMissingClipStopsThePlayWhereItIs) {
@@ -74,8 +172,9 @@ TEST_F(PlaybackTest, AMissingClipStopsThePlayWhereItIs) {
   EXPECT_EQ(state->playStep, 1);
 }
 
-// A drill step whose clip is missing plays nothing and changes nothing the display shows: no
-// completion can follow, so the drill stays at that step until the learner stops it.
+// A drill step whose shared clip (the pause or the separator) is missing plays nothing and
+// changes nothing the display shows: no completion can follow, so the drill stays at that step
+// until the learner stops it. (A sentence's own clips are another matter: see above.)
 TEST_F(PlaybackTest, ADrillStepWhoseClipIsMissingStaysWhereItIs) {
   struct Case {
     const char* what;
@@ -86,7 +185,7 @@ TEST_F(PlaybackTest, ADrillStepWhoseClipIsMissingStaysWhereItIs) {
     int remaining;
   };
   const std::vector<Case> cases = {
-      {"the name clip, at the next sentence's first step", "assets/pub/0.mp3", 1, 3, 0, 99},
+      {"space.mp3", "assets/space.mp3", 0, 1, 1, 100},
       {"split.mp3", "assets/split.mp3", 0, 3, 3, 100},
   };
   for (const Case& c : cases) {
@@ -377,25 +476,93 @@ TEST_F(PlaybackTest, MarkDuringADrillFlipsTheStoredLevelAndReordersTheNextPicks)
   state->randomPlay();
   settle();
   auto current = state->currentSentence;
+  ASSERT_EQ(state->shownSentence, current);
   const std::int64_t id = current->id();
-  state->markCurrent();
+  state->markSentence(state->shownSentence);
   EXPECT_EQ(row(id)->level(), 1);
   EXPECT_EQ(row(id), state->currentSentence);
+  EXPECT_EQ(row(id), state->shownSentence);
   EXPECT_EQ(current->level(), 0) << "the mark is put as a copy";
   EXPECT_EQ(state->rememberedCount, 1);
   EXPECT_EQ(state->drillList.back(), state->currentSentence);
   // Pressed again, the mark comes back off.
-  state->markCurrent();
+  state->markSentence(state->shownSentence);
   EXPECT_EQ(row(id)->level(), 0);
   EXPECT_EQ(state->rememberedCount, 0);
   EXPECT_EQ(state->remainingRounds, 100);
   // The mark reaches the box file.
-  state->markCurrent();
+  state->markSentence(state->shownSentence);
   state->dispose();
   restartStore();
   makeState();
   async::runUntil(loop, state->databaseInit());
   EXPECT_EQ(row(id)->level(), 1);
+}
+
+// The separator ends and the drill picks the next sentence at once, while the display still
+// shows the one before until the next sentence's clip is found: Mark given in between marks the
+// sentence shown (the one the display was built with), and the next sentence comes unmarked.
+// Pressed twice before the display caught up, it flips the mark back, as two presses do.
+TEST_F(PlaybackTest, MarkBetweenTwoSentencesMarksTheOneShown) {
+  // Sentence 1, then sentence 0, both with the name side first.
+  auto draws = std::make_shared<std::vector<std::int64_t>>(std::vector<std::int64_t>{1, 0, 0, 0});
+  prepare({0, 0, 0, 0}, testing::scriptedRandom(draws));
+  state->randomPlay();
+  settle();
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_TRUE(player->finishClip());
+    settle();
+  }
+  ASSERT_EQ(state->playStep, 3);
+  const std::shared_ptr<SentenceModel> built = state->shownSentence;
+  ASSERT_EQ(built->id(), 1);
+
+  // The player answers on later turns, as the real one does.
+  player->answerLater = true;
+  ASSERT_TRUE(player->finishClip());
+  ASSERT_EQ(state->currentSentence->id(), 0) << "the next sentence is picked as the separator ends";
+  ASSERT_EQ(state->shownSentence->id(), 1) << "and shown once its clip is found";
+  state->markSentence(built);
+  EXPECT_EQ(row(1)->level(), 1);
+  EXPECT_EQ(row(0)->level(), 0);
+  EXPECT_EQ(state->shownSentence, row(1));
+  EXPECT_EQ(state->currentSentence->id(), 0);
+  EXPECT_EQ(state->currentSentence->level(), 0);
+  EXPECT_EQ(state->rememberedCount, 1);
+
+  state->markSentence(built);
+  EXPECT_EQ(row(1)->level(), 0);
+  EXPECT_EQ(state->rememberedCount, 0);
+
+  settle();
+  EXPECT_EQ(state->shownSentence, state->currentSentence);
+  EXPECT_EQ(state->shownSentence->id(), 0);
+  EXPECT_EQ(state->firstText, "name 0");
+  EXPECT_EQ(row(0)->level(), 0);
+}
+
+// Before any sentence of the grade is shown, Mark has nothing to mark; another grade's sentence
+// shown before does not count.
+TEST_F(PlaybackTest, MarkBeforeAnySentenceIsShownMarksNothing) {
+  prepare({0, 0, 0});
+  ASSERT_FALSE(state->shownSentence);
+  state->markSentence(nullptr);
+  for (std::int64_t id = 0; id < 3; ++id) EXPECT_EQ(row(id)->level(), 0);
+
+  state->tapSentence(1, row(1));
+  settle();
+  const std::shared_ptr<SentenceModel> grade0 = row(1);
+  ASSERT_EQ(state->shownSentence, grade0);
+  state->setGrade(1);
+  EXPECT_FALSE(state->shownSentence);
+  EXPECT_EQ(state->firstText, "");
+  EXPECT_EQ(state->secondText, "");
+  settle();
+  // Grade 1's sentence 1 is another sentence: a Mark that still names grade 0's leaves it be.
+  async::runUntil(loop, box("listBox1")->put(1, boxValue(std::make_shared<SentenceModel>(1, "other 1", "value 1", 0, ""))));
+  state->markSentence(grade0);
+  EXPECT_EQ(record("listBox1", 1)->level(), 0);
+  EXPECT_EQ(grade0->level(), 0);
 }
 
 TEST_F(PlaybackTest, ASwipeFlipsTheMarkAndMovesTheRowBehindTheNewOnes) {

@@ -38,7 +38,7 @@ class PlayerView : public ui::View {
     try {
       co_await player_.setSourceAsset("missing.mp3");
       report_.line("missing=accepted");
-    } catch (const sdk::ServiceError& error) {
+    } catch (const audio_player::AssetMissing& error) {
       report_.line(std::string("missing=") + error.what());
     }
     // Nothing loaded, nothing playing: all of these are harmless, twice over.

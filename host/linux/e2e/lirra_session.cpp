@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "host/linux/e2e/screen.h"
@@ -79,6 +81,48 @@ std::unique_ptr<LirraRun> LirraSession::startWith(const std::map<std::string, st
   const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
   fs::create_directories(run);
   return std::make_unique<LirraRun>(display_, variables, run);
+}
+
+fs::path LirraSession::installationWithout(const std::set<std::string>& assets) {
+  const fs::path built = fs::path(LIRRA_EXECUTABLE).parent_path();
+  const fs::path copy = scratch_ / ("installation" + std::to_string(++copies_));
+  const fs::path bundle = built / "data" / "plume_assets";
+  std::set<std::string> left = assets;
+  const auto place = [&](const fs::path& from, const fs::path& to) {
+    if (fs::is_symlink(from)) {
+      fs::copy_symlink(from, to);
+    } else if (fs::is_directory(from)) {
+      fs::create_directories(to);
+    } else {
+      std::error_code error;
+      fs::create_hard_link(from, to, error);
+      if (error) fs::copy_file(from, to);
+    }
+  };
+  fs::create_directories(copy);
+  // The executable and the libraries beside it; the engine finds data/ beside the executable
+  // (a hard link is the copy's own path, where a symbolic link would lead back to the build).
+  for (const auto& entry : fs::directory_iterator(built)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "lirra" || name.ends_with(".so")) place(entry.path(), copy / name);
+  }
+  // data/: the application library and the bundle (data/plume_assets), but for the files left out.
+  const fs::path data = built / "data";
+  fs::create_directories(copy / "data");
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    // Lexically: a link is copied as the link it is, not followed.
+    const fs::path relative = entry.path().lexically_relative(data);
+    if (left.erase(entry.path().lexically_relative(bundle).generic_string()) != 0) continue;
+    place(entry.path(), copy / "data" / relative);
+  }
+  if (!left.empty()) throw std::runtime_error("the installation has no " + *left.begin());
+  return copy / "lirra";
+}
+
+std::unique_ptr<LirraRun> LirraSession::startCopy(const fs::path& lirra, const fs::path& recording) {
+  const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
+  fs::create_directories(run);
+  return std::make_unique<LirraRun>(display_, lirra, std::vector<std::string>{}, environment(recording), run);
 }
 
 LirraRun::LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, fs::path scratch)

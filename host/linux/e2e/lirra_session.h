@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ class LirraSession {
   std::unique_ptr<LirraRun> start(const std::filesystem::path& recording = {});
   // Starts it with these variables of environment() changed (an empty value stays set, empty).
   std::unique_ptr<LirraRun> startWith(const std::map<std::string, std::string>& changes);
+  // A copy of the built installation in the scratch folder (the executable, its libraries and
+  // data/, hard links where the file system allows), without these files of its asset bundle
+  // ("assets/pub/0.mp3"); the copy's lirra. Each call makes a copy of its own.
+  std::filesystem::path installationWithout(const std::set<std::string>& assets);
+  // Starts the lirra of such a copy, as start() does the built one.
+  std::unique_ptr<LirraRun> startCopy(const std::filesystem::path& lirra, const std::filesystem::path& recording = {});
 
  private:
   std::unique_ptr<LirraRun> startWith(const std::map<std::string, std::string>& changes,
@@ -59,6 +66,7 @@ class LirraSession {
   std::filesystem::path documents_;
   BoxFiles boxes_;
   int starts_ = 0;
+  int copies_ = 0;
 };
 
 class LirraRun {

@@ -78,7 +78,8 @@ std::optional<int> centredTextWidth(const Image& image) {
 
 bool showsSoundFailureLine(const Image& image) {
   if (image.width == 0) return false;
-  // Across the whole width, at the foot of the list, just above the floating button's room.
+  // Across the whole width, at the foot of the list or of the drill display, just above the
+  // room of the floating buttons.
   const int y = image.height - kFloatingButtonRoom - 4;
   return image.at(2, y) == palette::kSnackGrey && image.at(image.width / 2, y) == palette::kSnackGrey;
 }

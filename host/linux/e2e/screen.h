@@ -34,7 +34,8 @@ std::optional<int> centredTextWidth(const Image& image);
 // Wider than any loading text ("Loading...40"): a sentence stands where the loading text would.
 constexpr int kWiderThanLoading = 120;
 
-// The dark line across the foot of the list that says why the last play could not be heard.
+// The dark line across the foot of the list or of the drill display that says why the last play
+// could not be heard, or that the sentence shown has no sound.
 bool showsSoundFailureLine(const Image& image);
 
 // The bar across the top is Material blue.

@@ -53,14 +53,18 @@ void AudioPlayer::handleEvent(std::span<const std::uint8_t> event) {
 async::Future<void> AudioPlayer::call(std::string method, std::vector<std::uint8_t> args) {
   if (disposed_) throw std::logic_error("the audio player was disposed");
   return [](PluginChannel& channel, std::string method, std::vector<std::uint8_t> args) -> async::Future<void> {
+    // The failures the native side marks with a code come back as their own kinds.
     std::optional<std::string> noSound;
+    std::optional<std::string> missing;
     try {
       co_await channel.invokeMethod(std::move(method), std::move(args));
     } catch (const sdk::ServiceError& error) {
       noSound = protocol::soundUnavailableReason(error.what());
-      if (!noSound) throw;
+      missing = protocol::assetMissingReason(error.what());
+      if (!noSound && !missing) throw;
     }
     if (noSound) throw SoundUnavailable(*noSound);
+    if (missing) throw AssetMissing(*missing);
   }(*channel_, std::move(method), std::move(args));
 }
 

@@ -4,8 +4,10 @@
 // Every operation is sent to the native plug-in and completes when the plug-in has done it (on
 // the UI thread). A failure fails the future: with SoundUnavailable when there is no sound at all
 // (no audio device, one that went away, no decoder), so that the caller can say so and try again
-// later, and with sdk::ServiceError for anything else (a missing or undecodable asset). The completion handler runs once for each clip that plays to its end,
-// never for one that was stopped, released or replaced.
+// later; with AssetMissing when setSourceAsset names an asset the bundle cannot give; and with
+// sdk::ServiceError for anything else (an undecodable asset, a call out of turn). The completion
+// handler runs once for each clip that plays to its end, never for one that was stopped, released
+// or replaced.
 //
 // Each resume tags its playback with a number of its own (from a counter of the process), and
 // the native side tags the playback's completion with it. The player remembers the number of its
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "async/future.h"
+#include "audio_player/asset_missing.h"
 #include "audio_player/sound_unavailable.h"
 #include "plugin_channel.h"
 #include "sdk/app_services.h"
@@ -46,7 +49,8 @@ class AudioPlayer {
   async::Future<void> release();
   // Forgets the assets loaded so far.
   async::Future<void> clearAssetCache();
-  // Makes the asset at "assets/" + `path` the clip; fails when it is missing.
+  // Makes the asset at "assets/" + `path` the clip; fails with AssetMissing when the bundle
+  // cannot give it.
   async::Future<void> setSourceAsset(const std::string& path);
   // Plays the clip from where it stands.
   async::Future<void> resume();

@@ -181,7 +181,7 @@ TEST_F(AudioPlayerCompletionTest, ACompletionThatArrivesAfterTheClipWasStoppedOr
   }
 }
 
-TEST_F(AudioPlayerCompletionTest, NoSoundFailsWithItsOwnKindAndOtherFailuresAsBefore) {
+TEST_F(AudioPlayerCompletionTest, NoSoundAndAMissingAssetFailWithTheirOwnKindsAndOtherFailuresAsBefore) {
   // The failure each call's future holds: its kind and message.
   const auto failure = [&](async::Future<void> call) -> std::string {
     deliverCalls();
@@ -189,6 +189,8 @@ TEST_F(AudioPlayerCompletionTest, NoSoundFailsWithItsOwnKindAndOtherFailuresAsBe
       call.get();
     } catch (const SoundUnavailable& error) {
       return std::string("no sound: ") + error.what();
+    } catch (const AssetMissing& error) {
+      return std::string("missing: ") + error.what();
     } catch (const sdk::ServiceError& error) {
       return std::string("service: ") + error.what();
     }
@@ -198,7 +200,7 @@ TEST_F(AudioPlayerCompletionTest, NoSoundFailsWithItsOwnKindAndOtherFailuresAsBe
   EXPECT_EQ(failure(player.setSourceAsset("a.mp3")), "no sound: the sound device went away");
   EXPECT_EQ(failure(player.resume()), "no sound: the sound device went away");
   native.player->noSound.reset();
-  EXPECT_EQ(failure(player.setSourceAsset("missing.mp3")), "service: asset \"assets/missing.mp3\" not found in the bundle");
+  EXPECT_EQ(failure(player.setSourceAsset("missing.mp3")), "missing: asset \"assets/missing.mp3\" not found in the bundle");
   EXPECT_EQ(failure(player.resume()), "service: no source is set");
   EXPECT_EQ(failure(player.setSourceAsset("a.mp3")), "none");
 }

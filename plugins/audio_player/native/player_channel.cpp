@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "audio_player/asset_missing.h"
 #include "audio_player/protocol.h"
 
 namespace audio_player {
@@ -37,7 +38,12 @@ void PlayerChannel::setSourceAsset(const std::string& path) {
   if (auto cached = cache_.find(path); cached != cache_.end()) {
     bytes = cached->second;
   } else {
-    bytes = std::make_shared<const Bytes>(host_.readAsset(path));
+    // Whatever keeps the bundle from giving the asset, the clip is not there to play.
+    try {
+      bytes = std::make_shared<const Bytes>(host_.readAsset(path));
+    } catch (const std::runtime_error& error) {
+      throw AssetMissing(error.what());
+    }
   }
   player_->load(bytes, path, speed_);
   // Only a clip that decoded is worth keeping.

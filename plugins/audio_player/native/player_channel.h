@@ -40,7 +40,8 @@ class PlayerChannel {
   PlayerChannel& operator=(const PlayerChannel&) = delete;
 
   // Runs one method call and answers the reply's bytes; throws std::runtime_error with the
-  // message the caller's failure carries.
+  // message the caller's failure carries: AssetMissing when setSourceAsset names an asset the
+  // host cannot read, SoundUnavailable when the platform player has no sound at all.
   Bytes call(std::string_view method, std::span<const std::uint8_t> args);
 
  private:

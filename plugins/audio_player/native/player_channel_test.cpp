@@ -78,6 +78,8 @@ TEST_F(PlayerChannelTest, RefusesMalformedCallsWithAMessage) {
       ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& error) {
       EXPECT_STREQ(error.what(), c.message);
+      // Only the missing asset fails as one: the application side tells it from the rest.
+      EXPECT_EQ(dynamic_cast<const AssetMissing*>(&error) != nullptr, std::string(c.message).ends_with("not found in the bundle"));
     }
   }
   // Only the undecodable clip got as far as the player, which kept its clip.
@@ -147,6 +149,18 @@ TEST(ProtocolTest, AFailureForWantOfSoundCarriesItsCodeBeforeTheReason) {
   };
   for (const auto& c : cases) EXPECT_EQ(protocol::soundUnavailableReason(c.message), c.reason) << c.message;
   EXPECT_EQ(protocol::failureMessage(std::runtime_error("no source is set")), "no source is set");
+}
+
+TEST(ProtocolTest, AMissingAssetCarriesItsOwnCodeBeforeTheReason) {
+  const std::string missing = protocol::failureMessage(AssetMissing("asset \"assets/a.mp3\" not found in the bundle"));
+  EXPECT_EQ(missing, "asset-missing:asset \"assets/a.mp3\" not found in the bundle");
+  EXPECT_EQ(protocol::assetMissingReason(missing), "asset \"assets/a.mp3\" not found in the bundle");
+  EXPECT_EQ(protocol::soundUnavailableReason(missing), std::nullopt);
+  EXPECT_EQ(protocol::assetMissingReason(protocol::failureMessage(SoundUnavailable("gone"))), std::nullopt);
+  EXPECT_EQ(protocol::assetMissingReason(protocol::failureMessage(std::runtime_error("cannot decode assets/a.mp3"))),
+            std::nullopt);
+  // The code counts only where it stands first.
+  EXPECT_EQ(protocol::assetMissingReason("cannot decode asset-missing:x.mp3"), std::nullopt);
 }
 
 }  // namespace

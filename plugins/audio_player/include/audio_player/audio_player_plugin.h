@@ -22,7 +22,9 @@
 //                         call the speed is 1, at which a clip plays as decoded. Fails for any
 //                         other value, changing nothing
 // A failed call answers with its reason; a failure because there is no sound at all (no device,
-// one that went away, no decoder) puts the code "sound-unavailable:" before it (protocol.h).
+// one that went away, no decoder) puts the code "sound-unavailable:" before it, and
+// setSourceAsset's failure for an asset the bundle cannot give puts "asset-missing:" before it
+// (protocol.h).
 // Events start with their name. "completed", then the playback's 8-byte tag (little-endian):
 // the playback with that tag played the clip to its end. A stop, a release or a new source never
 // raises it. The tag lets the application side tell a clip's completion from one that was on

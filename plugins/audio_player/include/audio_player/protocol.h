@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio_player/asset_missing.h"
 #include "audio_player/sound_unavailable.h"
 
 namespace audio_player::protocol {
@@ -77,24 +78,40 @@ inline std::optional<std::uint64_t> completedPlay(std::span<const std::uint8_t> 
   return decodePlayNumber(event.subspan(kCompleted.size()));
 }
 
-// A failed call's message is its reason. When sound cannot be had at all (SoundUnavailable) the
-// reason follows this code, so that the application side tells it apart from a clip that fails
-// without reading the reason itself.
+// A failed call's message is its reason. Two kinds of failure are told apart by a code before
+// the reason, so that the application side knows them without reading the reason itself: no
+// sound at all (SoundUnavailable), and a clip the bundle cannot give (AssetMissing). Any other
+// failure (a clip that does not decode, a malformed call) is its reason alone.
 inline constexpr std::string_view kSoundUnavailableCode = "sound-unavailable:";
+inline constexpr std::string_view kAssetMissingCode = "asset-missing:";
 
 // The message a failed call answers with.
 inline std::string failureMessage(const std::exception& error) {
   if (dynamic_cast<const SoundUnavailable*>(&error) != nullptr) {
     return std::string(kSoundUnavailableCode) + error.what();
   }
+  if (dynamic_cast<const AssetMissing*>(&error) != nullptr) {
+    return std::string(kAssetMissingCode) + error.what();
+  }
   return error.what();
+}
+
+// The reason of a failure message that carries `code`; nothing for any other failure.
+inline std::optional<std::string> reasonAfter(std::string_view code, std::string_view message) {
+  if (!message.starts_with(code)) return std::nullopt;
+  return std::string(message.substr(code.size()));
 }
 
 // The reason of a failure message that carries the code of SoundUnavailable; nothing for any
 // other failure.
 inline std::optional<std::string> soundUnavailableReason(std::string_view message) {
-  if (!message.starts_with(kSoundUnavailableCode)) return std::nullopt;
-  return std::string(message.substr(kSoundUnavailableCode.size()));
+  return reasonAfter(kSoundUnavailableCode, message);
+}
+
+// The reason of a failure message that carries the code of AssetMissing; nothing for any other
+// failure.
+inline std::optional<std::string> assetMissingReason(std::string_view message) {
+  return reasonAfter(kAssetMissingCode, message);
 }
 
 }  // namespace audio_player::protocol
