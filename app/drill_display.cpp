@@ -7,6 +7,7 @@
 #include "app/key_table.h"
 #include "app/list_screen.h"
 #include "app/playback_speed.h"
+#include "app/sound_failure_line.h"
 #include "ui/ui.h"
 
 namespace lirra {
@@ -14,24 +15,6 @@ namespace {
 
 constexpr ui::Color kLabelGrey{0xFF444444};
 constexpr float kButtonMargin = 10;
-// The sound line is the list's: white on dark grey across the foot of the window, its text clear
-// of the two buttons that stand over its right end.
-constexpr ui::Color kSnackGrey{0xFF323232};
-constexpr float kClearOfTheButtons = 2 * (56 + 2 * kButtonMargin) + 16;
-
-// The version label at the bottom left, with the sound line below it when there is something to
-// say.
-ui::Widget foot(const std::string& soundFailure, const ui::TextStyle& label) {
-  std::vector<ui::Widget> lines{ui::Padding{.padding = {.left = 12, .bottom = 8}, .child = ui::Text{.text = kVersionLabel, .style = label}}};
-  if (!soundFailure.empty()) {
-    lines.push_back(ui::Container{.padding = {.left = 16, .top = 14, .right = kClearOfTheButtons, .bottom = 14},
-                                  .color = kSnackGrey,
-                                  .child = ui::Text{.text = soundFailure, .style = {.color = ui::colors::white}}});
-  }
-  return ui::Column{.children = std::move(lines),
-                    .crossAxisAlignment = ui::CrossAxisAlignment::Stretch,
-                    .mainAxisSize = ui::MainAxisSize::Min};
-}
 
 }  // namespace
 
@@ -98,18 +81,21 @@ ui::Widget DrillDisplay::build(ui::BuildContext& context) const {
                                                                  .tooltip = "Stop play",
                                                                  .shortcut = keyLabelOf(Command::Stop)}}},
       .mainAxisSize = ui::MainAxisSize::Min};
+  std::vector<ui::Widget> layers{texts, ui::Positioned{.top = 8, .right = 12, .child = counter},
+                                 ui::Positioned{.left = 12, .bottom = 8, .child = ui::Text{.text = kVersionLabel, .style = label}}};
+  // What keeps a play from being heard, where the list says it: above the room of the buttons.
+  if (!c.soundFailure.empty()) {
+    layers.push_back(ui::Positioned{.left = 0, .right = 0, .bottom = ui::Scaffold::kFloatingButtonRoom,
+                                    .child = soundFailureLine(c.soundFailure)});
+  }
+  layers.push_back(ui::Positioned{.right = 0, .bottom = 0, .child = buttons});
   return ui::Shortcuts{
       .bindings = {bind(Command::Mark, mark), bind(Command::Stop, stop), bind(Command::RepeatClip, repeat),
                    bind(Command::Slower, slower), bind(Command::Faster, faster), bind(Command::NormalSpeed, normalSpeed)},
       .autofocus = true,
       .child = ui::Container{
           .color = ui::colors::black,
-          .child = ui::Stack{
-              .children = {texts,
-                           ui::Positioned{.top = 8, .right = 12, .child = counter},
-                           ui::Positioned{.left = 0, .right = 0, .bottom = 0, .child = foot(c.soundFailure, label)},
-                           ui::Positioned{.right = 0, .bottom = 0, .child = buttons}},
-              .expand = true}}};
+          .child = ui::Stack{.children = std::move(layers), .expand = true}}};
 }
 
 }  // namespace lirra

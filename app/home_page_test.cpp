@@ -435,7 +435,7 @@ TEST_F(HomePageTest, MarkMarksTheSentenceOnScreenWhileTheDrillMovesOn) {
 }
 
 // The drill display says that the sentence shown has no sound where the list says why a play
-// could not be heard: in a line across its foot, clear of the buttons, below the version label.
+// could not be heard: in a line across its foot, above the buttons.
 TEST_F(HomePageTest, ASentenceWithoutSoundIsSaidAtTheFootOfTheDrillDisplay) {
   assets.addGrade("pub", 1);
   assets.files.erase("assets/pub/0.mp3");
@@ -447,10 +447,12 @@ TEST_F(HomePageTest, ASentenceWithoutSoundIsSaidAtTheFootOfTheDrillDisplay) {
   ASSERT_TRUE(harness->exists(byText(said)));
   EXPECT_TRUE(harness->exists(byText("100,0")));
   EXPECT_EQ(player->played, std::vector<std::string>{"space.mp3"});
+  // Where the list says it: at the foot, right above the buttons, which would cover its end.
   const ui::Rect line = harness->rectOf(byText(said));
-  EXPECT_GT(line.y, 720 - 60);
-  EXPECT_LT(line.right(), harness->rectOf(byTooltip("Mark remembered.")).x) << "clear of the buttons";
-  EXPECT_LT(harness->rectOf(byText("0.1-95-gc928216")).bottom(), line.y);
+  const ui::Rect mark = harness->rectOf(byTooltip("Mark remembered."));
+  EXPECT_LT(line.bottom(), mark.y);
+  EXPECT_GT(line.y, mark.y - 60);
+  EXPECT_TRUE(harness->exists(byText("0.1-95-gc928216")));
   // The drill goes on: the pause, the other side's pause, the separator, and the next round.
   for (int clip = 0; clip < 4; ++clip) {
     ASSERT_TRUE(player->finishClip());

@@ -10,6 +10,7 @@
 #include "app/dropped_failure.h"
 #include "app/key_table.h"
 #include "app/playback_speed.h"
+#include "app/sound_failure_line.h"
 #include "async/detach.h"
 #include "ui/runtime.h"
 #include "ui/ui.h"
@@ -18,7 +19,6 @@ namespace lirra {
 namespace {
 
 constexpr float kMessageMargin = 24;
-constexpr ui::Color kSnackGrey{0xFF323232};
 
 // The body with a failure of the last play as a dark line across its foot: the line stays until
 // a play starts, so the learner can read it at leisure. It stands above the floating button, which
@@ -27,9 +27,7 @@ constexpr ui::Color kSnackGrey{0xFF323232};
 ui::Widget withSoundFailure(ui::Widget body, const std::string& failure) {
   std::vector<ui::Widget> parts{ui::Expanded{.child = std::move(body)}};
   if (!failure.empty()) {
-    parts.push_back(ui::Container{.padding = {.left = 16, .top = 14, .right = 16, .bottom = 14},
-                                  .color = kSnackGrey,
-                                  .child = ui::Text{.text = failure, .style = {.color = ui::colors::white}}});
+    parts.push_back(soundFailureLine(failure));
     parts.push_back(ui::SizedBox{.height = ui::Scaffold::kFloatingButtonRoom});
   }
   return ui::Column{.children = std::move(parts), .crossAxisAlignment = ui::CrossAxisAlignment::Stretch};
