@@ -246,8 +246,18 @@ void groupWritten(State* st, std::exception_ptr failure) {
 // several frames is flushed before its length is written: a power cut may keep any of the pages
 // of a write that was not flushed, and each frame is checked on its own when the box loads, so
 // the first frames of such a batch could otherwise come back without the others.
+//
+// A group of one frame goes in one write, with its length: a failed append of it leaves a strict
+// prefix of the frame, shorter than its length field says (and nothing is appended behind it
+// before it is cut off), and a power cut that keeps some of its pages only leaves a frame whose
+// checksum fails, so neither is ever read back. That spares the awaited put, the commonest write
+// of a box, a second call into the system.
 void appendWhole(State* st, Group& group) {
   const std::span<const std::uint8_t> bytes = group.encoded.toBytes();
+  if (group.frames.size() == 1) {
+    st->writeRaf.writeAll(bytes.data(), bytes.size());
+    return;
+  }
   std::uint8_t length[4];
   std::copy_n(bytes.data(), sizeof length, length);
   group.encoded.overwriteUint32(0, 0);
