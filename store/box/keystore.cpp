@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace tessel {
 
@@ -69,16 +71,25 @@ void Keystore::ensureOrder() const {
 
 bool Keystore::beginTransaction(std::vector<FramePtr> frames) {
   KeyTransaction transaction;
-  // A key that comes back within one batch replaces the batch's own frame; only the frame from
-  // before the batch is worth bringing back.
-  std::unordered_set<Key, KeyHash> touched;
-  const bool mayRepeat = frames.size() > 1;
   bool stores = false;
   for (const FramePtr& frame : frames) {
-    const bool firstTouch = !mayRepeat || touched.insert(frame->key).second;
     stores = stores || !frame->deleted;
     FramePtr previous = insert(frame);
-    if (previous && firstTouch) transaction.deleted.emplace(frame->key, std::move(previous));
+    // The first frame a key had before the batch is the one to bring back: a later touch of the
+    // key within the batch finds its entry there and leaves it.
+    if (previous) transaction.deleted.try_emplace(frame->key, std::move(previous));
+  }
+  // A key the batch added and then touched again has the batch's own frame as its entry: it
+  // had none before the batch. Found here, once per batch, rather than with a set of every key
+  // the batch touches, which cost a batch of new keys a node per frame.
+  if (frames.size() > 1 && !transaction.deleted.empty()) {
+    std::vector<const Frame*> own;
+    own.reserve(frames.size());
+    for (const FramePtr& frame : frames) own.push_back(frame.get());
+    std::sort(own.begin(), own.end(), std::less<>());
+    std::erase_if(transaction.deleted, [&own](const auto& entry) {
+      return std::binary_search(own.begin(), own.end(), entry.second.get(), std::less<>());
+    });
   }
   if (!stores && transaction.deleted.empty()) return false;
   transaction.frames = std::move(frames);

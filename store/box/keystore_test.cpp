@@ -161,6 +161,12 @@ TEST(Keystore, CancelledBatchesHandTheirPastToNewerBatches) {
       {"absent,twice f1,f2: C fails, D fails", std::nullopt, {"f1", "f1b"}, {"f2"}, {false, "f2"},
        {false, std::nullopt}},
       {"f0,twice f1,none: C fails", "f0", {"f1", "f1b"}, {}, {false, "f0"}, {true, "f0"}},
+      {"absent,f1 then delete,f2: C fails, D fails", std::nullopt, {"f1", std::nullopt}, {"f2"}, {false, "f2"},
+       {false, std::nullopt}},
+      {"f0,delete then f1,none: C fails", "f0", {std::nullopt, "f1"}, {}, {false, "f0"}, {true, "f0"}},
+      {"absent,f1,twice f2: C ok, D fails", std::nullopt, {"f1"}, {"f2", "f2b"}, {true, "f2b"}, {false, "f1"}},
+      {"absent,twice f1,twice f2: C fails, D fails", std::nullopt, {"f1", "f1b"}, {"f2", "f2b"}, {false, "f2b"},
+       {false, std::nullopt}},
   };
 
   for (const Case& c : cases) {
