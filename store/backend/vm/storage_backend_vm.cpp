@@ -215,27 +215,28 @@ Future<T> queueTask(State* st, std::function<Future<T>(const std::shared_ptr<Sta
   return answer;
 }
 
-// A group's write has come back: completes each batch in request order (all of them written,
-// or all of them failed with the write's error), then lets the next task start.
+// A group's write has come back: gives its frames their offsets, lets the next task start, and
+// then completes each batch in request order (all of them written, or all of them failed with the
+// write's error). The next group's write thus runs on a worker while the loop completes this
+// group's batches, which for a burst of puts is the longer of the two; everything that write
+// reads of the backend (the write offset, the handles) is settled before it starts, and what it
+// completes comes back in a task behind this one, so the batches still complete in request order.
 void groupWritten(State* st, std::exception_ptr failure) {
   std::shared_ptr<Group> group = std::move(st->writing);
-  auto frame = group->frames.begin();
-  for (Batch& batch : group->batches) {
-    if (!failure) {
-      for (const auto end = frame + static_cast<std::ptrdiff_t>(batch.frames); frame != end; ++frame) {
-        (*frame)->offset = st->writeOffset;
-        st->writeOffset += *(*frame)->length;
-      }
+  if (!failure) {
+    for (const FramePtr& frame : group->frames) {
+      frame->offset = st->writeOffset;
+      st->writeOffset += *frame->length;
     }
-    batch.done(failure);
   }
+  stepEnded(st);
+  for (Batch& batch : group->batches) batch.done(failure);
   if (group->encoded.capacity() <= kKeptGroupBytes) {
     group->encoded.rewind(0);
     group->frames.clear();
     group->batches.clear();
     st->spareGroup = std::move(group);
   }
-  stepEnded(st);
 }
 
 // Appends a group so that none of it is read back unless all of it was written: its first
