@@ -11,7 +11,8 @@
 namespace tessel {
 
 bool KeyTransaction::adds(const Key& key) const {
-  return std::any_of(frames.begin(), frames.end(), [&key](const FramePtr& frame) { return !frame->deleted && frame->key == key; });
+  const std::span<const FramePtr> batch = frames();
+  return std::any_of(batch.begin(), batch.end(), [&key](const FramePtr& frame) { return !frame->deleted && frame->key == key; });
 }
 
 Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> notifier)
@@ -92,7 +93,17 @@ bool Keystore::beginTransaction(std::vector<FramePtr> frames) {
     });
   }
   if (!stores && transaction.deleted.empty()) return false;
-  transaction.frames = std::move(frames);
+  transaction.several = std::move(frames);
+  transactions_.push_back(std::move(transaction));
+  return true;
+}
+
+bool Keystore::beginTransaction(FramePtr frame) {
+  KeyTransaction transaction;
+  FramePtr previous = insert(frame);
+  if (frame->deleted && !previous) return false;
+  if (previous) transaction.deleted.emplace(frame->key, std::move(previous));
+  transaction.single = std::move(frame);
   transactions_.push_back(std::move(transaction));
   return true;
 }
@@ -132,7 +143,7 @@ void Keystore::cancelTransaction() {
 
   // What the cancelled batch stored comes out, unless a newer batch has changed the key since.
   std::unordered_set<Key, KeyHash> done;
-  for (const FramePtr& stored : cancelled.frames) {
+  for (const FramePtr& stored : cancelled.frames()) {
     if (stored->deleted) continue;
     const Key& key = stored->key;
     if (!done.insert(key).second) continue;
@@ -187,7 +198,7 @@ std::vector<FramePtr> Keystore::writtenFrames() const {
   };
   for (auto batch = transactions_.rbegin(); batch != transactions_.rend(); ++batch) {
     for (const auto& [key, frame] : batch->deleted) visit(*batch, key);
-    for (const FramePtr& frame : batch->frames) {
+    for (const FramePtr& frame : batch->frames()) {
       if (!frame->deleted) visit(*batch, frame->key);
     }
   }

@@ -557,7 +557,7 @@ async::Future<void> StorageBackendVm::initialize(TypeRegistry& registry, Keystor
   return queueTask<void>(state_.get(), [k = &keystore](const std::shared_ptr<State>& s) { return initializeTask(s, k); });
 }
 
-void StorageBackendVm::writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) {
+void StorageBackendVm::writeFramesThen(std::span<const FramePtr> frames, WriteDone done) {
   State& st = *state_;
   if (st.registry == nullptr) throw std::logic_error("writeFrames before initialize");
   std::shared_ptr<Group> group = st.openGroup;

@@ -61,6 +61,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ class StorageBackendVm final : public StorageBackend {
   // a type without adapter) gives a future that has already failed, and nothing is queued.
   async::Future<void> writeFrames(const std::vector<FramePtr>& frames) override;
   // The same, telling `done` the outcome in the task that hands the group's write back.
-  void writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) override;
+  void writeFramesThen(std::span<const FramePtr> frames, WriteDone done) override;
 
   bool supportsCompaction() const override { return true; }
 
