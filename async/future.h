@@ -95,8 +95,11 @@ class SharedState {
     dispatch(waiting);
   }
 
-  // Completes with BrokenPromise unless already complete; used by owners that go away.
+  // Completes with BrokenPromise unless already complete; used by owners that go away. A state
+  // found complete is left without taking the lock: completion is final, and nearly every owner
+  // goes away after completing.
   void breakIfPending() noexcept {
+    if (ready()) return;
     std::vector<Continuation> waiting;
     {
       std::lock_guard lock(mutex_);
@@ -108,9 +111,10 @@ class SharedState {
     dispatch(waiting);
   }
 
-  // Runs `task` on `loop` once the state is complete; never inside this call.
+  // Runs `task` on `loop` once the state is complete; never inside this call. A state found
+  // complete posts at once, without the lock (completion is final).
   void subscribe(LoopRef loop, Task task) {
-    {
+    if (!ready()) {
       std::lock_guard lock(mutex_);
       if (!ready_.load(std::memory_order_relaxed)) {
         continuations_.push_back({std::move(loop), std::move(task)});

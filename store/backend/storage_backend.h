@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ class StorageBackend {
   // writeFrames for a caller that keeps its own record of the batch: instead of completing a
   // future, calls `done` once with the outcome, in request order, in the task that learns it. A
   // batch the backend can tell at once it cannot store throws here, and `done` is never called.
-  // By default through writeFrames.
-  virtual void writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done);
+  // The frames are taken as a view, so that a put need not make a list for its one frame. By
+  // default through writeFrames.
+  virtual void writeFramesThen(std::span<const FramePtr> frames, WriteDone done);
 
   virtual bool supportsCompaction() const = 0;
 

@@ -37,9 +37,7 @@ async::Future<void> BoxBaseImpl::initialize() { return backend_->initialize(stor
 
 async::Future<void> BoxBaseImpl::put(Key key, Value value) {
   if (!key.isStorable()) return async::Future<void>::failed(std::make_exception_ptr(ArgumentError(kKeyNotStorable)));
-  std::vector<FramePtr> frames;
-  frames.push_back(std::make_shared<Frame>(std::move(key), std::move(value)));
-  return _writeFrames(std::move(frames));
+  return _writeFrame(std::make_shared<Frame>(std::move(key), std::move(value)));
 }
 
 async::Future<void> BoxBaseImpl::putAll(std::vector<std::pair<Key, Value>> entries) {
@@ -73,16 +71,32 @@ async::Future<void> BoxBaseImpl::deleteAll(std::vector<Key> keys) {
 async::Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
   if (!open_) return async::Future<void>::failed(std::make_exception_ptr(TesselError(kBoxClosed)));
   if (frames.empty()) return async::Future<void>::ready();
-  // The backend takes the batch first: one it cannot store is refused before memory changes.
+  if (std::exception_ptr refused = _handToBackend(frames)) return async::Future<void>::failed(refused);
+  return _pending(keystore_.beginTransaction(std::move(frames)));
+}
+
+async::Future<void> BoxBaseImpl::_writeFrame(FramePtr frame) {
+  if (!open_) return async::Future<void>::failed(std::make_exception_ptr(TesselError(kBoxClosed)));
+  if (std::exception_ptr refused = _handToBackend(std::span<const FramePtr>(&frame, 1))) {
+    return async::Future<void>::failed(refused);
+  }
+  return _pending(keystore_.beginTransaction(std::move(frame)));
+}
+
+std::exception_ptr BoxBaseImpl::_handToBackend(std::span<const FramePtr> frames) {
   try {
     // A pointer is all the callback holds (so it is kept without an allocation); the box holds
     // itself while it waits for any batch.
     backend_->writeFramesThen(frames, [this](std::exception_ptr failure) { _written(failure); });
   } catch (...) {
-    return async::Future<void>::failed(std::current_exception());
+    return std::current_exception();
   }
+  return nullptr;
+}
+
+async::Future<void> BoxBaseImpl::_pending(bool inTransaction) {
   if (pendingWrites_.empty()) heldWhileWriting_ = shared_from_this();
-  pendingWrites_.push_back(PendingWrite{keystore_.beginTransaction(std::move(frames)), {}});
+  pendingWrites_.push_back(PendingWrite{inTransaction, {}});
   return pendingWrites_.back().done.future();
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ class BoxBaseImpl : public virtual BoxBase, public std::enable_shared_from_this<
  private:
   // Applies the batch in memory, stores it, then commits it or takes it back.
   async::Future<void> _writeFrames(std::vector<FramePtr> frames);
+  // The same for a put, whose one frame needs no list.
+  async::Future<void> _writeFrame(FramePtr frame);
+  // Hands the batch to the backend first: one it cannot store is refused (the failure is
+  // answered) before memory changes.
+  std::exception_ptr _handToBackend(std::span<const FramePtr> frames);
+  // Records the batch handed over as pending and answers its completion.
+  async::Future<void> _pending(bool inTransaction);
   // The oldest batch in flight has been written (no failure) or has failed.
   void _written(std::exception_ptr failure) noexcept;
 

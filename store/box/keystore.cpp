@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace tessel {
 
 bool KeyTransaction::adds(const Key& key) const {
-  return std::any_of(frames.begin(), frames.end(), [&key](const FramePtr& frame) { return !frame->deleted && frame->key == key; });
+  const std::span<const FramePtr> batch = frames();
+  return std::any_of(batch.begin(), batch.end(), [&key](const FramePtr& frame) { return !frame->deleted && frame->key == key; });
 }
 
 Keystore::Keystore(KeyComparator comparator, std::unique_ptr<ChangeNotifier> notifier)
@@ -69,19 +72,38 @@ void Keystore::ensureOrder() const {
 
 bool Keystore::beginTransaction(std::vector<FramePtr> frames) {
   KeyTransaction transaction;
-  // A key that comes back within one batch replaces the batch's own frame; only the frame from
-  // before the batch is worth bringing back.
-  std::unordered_set<Key, KeyHash> touched;
-  const bool mayRepeat = frames.size() > 1;
   bool stores = false;
   for (const FramePtr& frame : frames) {
-    const bool firstTouch = !mayRepeat || touched.insert(frame->key).second;
     stores = stores || !frame->deleted;
     FramePtr previous = insert(frame);
-    if (previous && firstTouch) transaction.deleted.emplace(frame->key, std::move(previous));
+    // The first frame a key had before the batch is the one to bring back: a later touch of the
+    // key within the batch finds its entry there and leaves it.
+    if (previous) transaction.deleted.try_emplace(frame->key, std::move(previous));
+  }
+  // A key the batch added and then touched again has the batch's own frame as its entry: it
+  // had none before the batch. Found here, once per batch, rather than with a set of every key
+  // the batch touches, which cost a batch of new keys a node per frame.
+  if (frames.size() > 1 && !transaction.deleted.empty()) {
+    std::vector<const Frame*> own;
+    own.reserve(frames.size());
+    for (const FramePtr& frame : frames) own.push_back(frame.get());
+    std::sort(own.begin(), own.end(), std::less<>());
+    std::erase_if(transaction.deleted, [&own](const auto& entry) {
+      return std::binary_search(own.begin(), own.end(), entry.second.get(), std::less<>());
+    });
   }
   if (!stores && transaction.deleted.empty()) return false;
-  transaction.frames = std::move(frames);
+  transaction.several = std::move(frames);
+  transactions_.push_back(std::move(transaction));
+  return true;
+}
+
+bool Keystore::beginTransaction(FramePtr frame) {
+  KeyTransaction transaction;
+  FramePtr previous = insert(frame);
+  if (frame->deleted && !previous) return false;
+  if (previous) transaction.deleted.emplace(frame->key, std::move(previous));
+  transaction.single = std::move(frame);
   transactions_.push_back(std::move(transaction));
   return true;
 }
@@ -121,7 +143,7 @@ void Keystore::cancelTransaction() {
 
   // What the cancelled batch stored comes out, unless a newer batch has changed the key since.
   std::unordered_set<Key, KeyHash> done;
-  for (const FramePtr& stored : cancelled.frames) {
+  for (const FramePtr& stored : cancelled.frames()) {
     if (stored->deleted) continue;
     const Key& key = stored->key;
     if (!done.insert(key).second) continue;
@@ -176,7 +198,7 @@ std::vector<FramePtr> Keystore::writtenFrames() const {
   };
   for (auto batch = transactions_.rbegin(); batch != transactions_.rend(); ++batch) {
     for (const auto& [key, frame] : batch->deleted) visit(*batch, key);
-    for (const FramePtr& frame : batch->frames) {
+    for (const FramePtr& frame : batch->frames()) {
       if (!frame->deleted) visit(*batch, frame->key);
     }
   }

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -48,13 +49,19 @@ struct KeyTransaction {
   // more allocation (and a string key a copy). The backend gives every frame of a batch its
   // offset once the batch is in the file, so they also tell whether the write has succeeded
   // before the box has heard of it.
-  std::vector<FramePtr> frames;
+  std::span<const FramePtr> frames() const noexcept {
+    return several.empty() ? std::span<const FramePtr>(&single, single ? 1 : 0) : std::span<const FramePtr>(several);
+  }
+  // A batch of one frame (a put, a delete) holds it here, without a list; a bigger one in
+  // `several`.
+  FramePtr single;
+  std::vector<FramePtr> several;
   // Per key, the frame to bring back should the batch be taken back: the frame that was current
   // before the batch first touched the key.
   std::unordered_map<Key, FramePtr, KeyHash> deleted;
 
   bool adds(const Key& key) const;
-  bool written() const noexcept { return !frames.empty() && frames.front()->offset != -1; }
+  bool written() const noexcept { return !frames().empty() && frames().front()->offset != -1; }
 };
 
 class Keystore {
@@ -81,6 +88,8 @@ class Keystore {
   // Applies a batch to the index now and records it as pending. False (and nothing is
   // recorded) when the batch neither stored a key nor replaced or removed a frame.
   bool beginTransaction(std::vector<FramePtr> frames);
+  // The same for a batch of one frame, which is kept without a list.
+  bool beginTransaction(FramePtr frame);
   // The oldest pending batch has been written.
   void commitTransaction();
   // The oldest pending batch failed to be written: the index becomes what it would be had the

@@ -120,6 +120,7 @@ TEST(Keystore, LoadingMatchesInsertingFrameByFrame) {
 TEST(Keystore, BatchThatChangesNothingIsNotRecorded) {
   Keystore keystore;
   EXPECT_FALSE(keystore.beginTransaction({del("absent"), del(4)}));
+  EXPECT_FALSE(keystore.beginTransaction(del("absent")));
   EXPECT_EQ(keystore.pendingTransactions(), 0u);
   EXPECT_TRUE(keystore.beginTransaction({put("k", "v")}));
   EXPECT_EQ(keystore.pendingTransactions(), 1u);
@@ -161,32 +162,41 @@ TEST(Keystore, CancelledBatchesHandTheirPastToNewerBatches) {
       {"absent,twice f1,f2: C fails, D fails", std::nullopt, {"f1", "f1b"}, {"f2"}, {false, "f2"},
        {false, std::nullopt}},
       {"f0,twice f1,none: C fails", "f0", {"f1", "f1b"}, {}, {false, "f0"}, {true, "f0"}},
+      {"absent,f1 then delete,f2: C fails, D fails", std::nullopt, {"f1", std::nullopt}, {"f2"}, {false, "f2"},
+       {false, std::nullopt}},
+      {"f0,delete then f1,none: C fails", "f0", {std::nullopt, "f1"}, {}, {false, "f0"}, {true, "f0"}},
+      {"absent,f1,twice f2: C ok, D fails", std::nullopt, {"f1"}, {"f2", "f2b"}, {true, "f2b"}, {false, "f1"}},
+      {"absent,twice f1,twice f2: C fails, D fails", std::nullopt, {"f1", "f1b"}, {"f2", "f2b"}, {false, "f2b"},
+       {false, std::nullopt}},
   };
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Keystore keystore;
-    keystore.insert(put("other", "x"), false);
-    if (c.initial) keystore.insert(put("k", *c.initial), false);
-    auto batch = [](const std::vector<Op>& ops) {
-      std::vector<FramePtr> frames;
-      for (const Op& op : ops) frames.push_back(op ? put("k", *op) : del("k"));
-      return frames;
-    };
-    ASSERT_TRUE(keystore.beginTransaction(batch(c.c)));
-    const bool dPending = !c.d.empty() && keystore.beginTransaction(batch(c.d));
-    for (const Outcome* outcome : {&c.first, &c.second}) {
-      if (outcome == &c.second && !dPending) break;
-      if (outcome->ok) {
-        keystore.commitTransaction();
-      } else {
-        keystore.cancelTransaction();
+  // A batch of one frame is given both as a list and alone (a put's way, kept without a list).
+  for (const bool alone : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (alone ? ", one-frame batches alone" : ""));
+      Keystore keystore;
+      keystore.insert(put("other", "x"), false);
+      if (c.initial) keystore.insert(put("k", *c.initial), false);
+      auto begin = [&keystore, alone](const std::vector<Op>& ops) {
+        std::vector<FramePtr> frames;
+        for (const Op& op : ops) frames.push_back(op ? put("k", *op) : del("k"));
+        return alone && frames.size() == 1 ? keystore.beginTransaction(frames.front()) : keystore.beginTransaction(std::move(frames));
+      };
+      ASSERT_TRUE(begin(c.c));
+      const bool dPending = !c.d.empty() && begin(c.d);
+      for (const Outcome* outcome : {&c.first, &c.second}) {
+        if (outcome == &c.second && !dPending) break;
+        if (outcome->ok) {
+          keystore.commitTransaction();
+        } else {
+          keystore.cancelTransaction();
+        }
+        EXPECT_EQ(valueOf(keystore, "k"), outcome->expected);
+        EXPECT_EQ(valueOf(keystore, "other"), "x");
+        EXPECT_EQ(keystore.length(), outcome->expected ? 2u : 1u);
       }
-      EXPECT_EQ(valueOf(keystore, "k"), outcome->expected);
-      EXPECT_EQ(valueOf(keystore, "other"), "x");
-      EXPECT_EQ(keystore.length(), outcome->expected ? 2u : 1u);
+      EXPECT_EQ(keystore.pendingTransactions(), 0u);
     }
-    EXPECT_EQ(keystore.pendingTransactions(), 0u);
   }
 }
 

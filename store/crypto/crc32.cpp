@@ -6,6 +6,8 @@
 #include <array>
 #include <limits>
 
+#include "store/crypto/crc32_folding.h"
+
 namespace tessel {
 namespace {
 
@@ -34,8 +36,8 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-std::uint32_t shortCrc(const std::uint8_t* p, std::size_t length) noexcept {
-  std::uint32_t crc = 0xFFFFFFFFu;
+// Advances the register over `length` bytes.
+std::uint32_t byTables(std::uint32_t crc, const std::uint8_t* p, std::size_t length) noexcept {
   for (; length >= 8; p += 8, length -= 8) {
     // Bytes in file order, whatever the processor's order.
     const std::uint32_t low = crc ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
@@ -44,14 +46,22 @@ std::uint32_t shortCrc(const std::uint8_t* p, std::size_t length) noexcept {
           kTables[3][high & 0xFFu] ^ kTables[2][(high >> 8) & 0xFFu] ^ kTables[1][(high >> 16) & 0xFFu] ^ kTables[0][high >> 24];
   }
   for (; length > 0; ++p, --length) crc = kTables[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return crc;
 }
 
 }  // namespace
 
 std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length) noexcept {
   const std::uint8_t* p = bytes + offset;
-  if (length < kShortBytes) return shortCrc(p, length);
+  // Where the processor can, the whole blocks of 16 bytes are folded and the rest (under 16
+  // bytes) goes through the tables: a frame of a typical put then costs about a fifth of what
+  // the tables alone take.
+  if (length >= crc32_folding::kMinimumBytes && crc32_folding::available()) {
+    const std::size_t folded = length & ~std::size_t{15};
+    const std::uint32_t crc = crc32_folding::fold(p, folded, 0xFFFFFFFFu);
+    return byTables(crc, p + folded, length - folded) ^ 0xFFFFFFFFu;
+  }
+  if (length < kShortBytes) return byTables(0xFFFFFFFFu, p, length) ^ 0xFFFFFFFFu;
   // zlib's crc32 is this very CRC, computed several bytes per step; it takes at most a uInt of
   // bytes per call.
   uLong crc = crc32(0L, Z_NULL, 0);

@@ -1,9 +1,10 @@
 #pragma once
 // Crc32: the CRC-32 that guards every frame of a box file (reflected polynomial 0xEDB88320,
 // preset 0xFFFFFFFF, final xor 0xFFFFFFFF; the check value of "123456789" is 0xCBF43926), over
-// bytes already in memory. It is the CRC-32 of zlib, which computes it over long runs (short
-// ones, a frame, go through tables of its own); the test checks both against the plain
-// one-table-lookup-per-byte definition.
+// bytes already in memory. Where the processor has carry-less multiplication, runs of 64 bytes
+// and more are folded 16 bytes a step (crc32_folding.h); elsewhere it is the CRC-32 of zlib over
+// long runs, and short ones (a frame) go through tables of its own. The test checks every path
+// against the plain one-table-lookup-per-byte definition.
 
 #include <cstddef>
 #include <cstdint>

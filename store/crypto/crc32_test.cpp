@@ -48,8 +48,13 @@ TEST(Crc32, AgreesWithTheTableDefinitionAtEveryLengthAndAlignment) {
   std::mt19937 random(3);
   std::vector<std::uint8_t> bytes(5000);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  // Every length up to a few hundred bytes: each way a run splits into folded blocks of 16 and
+  // a tail through the tables, around the least a fold takes (64) and the table path's limit.
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 600; ++length) lengths.push_back(length);
+  for (std::size_t length : {1000u, 4096u, 4993u}) lengths.push_back(length);
   for (std::size_t offset : {0u, 1u, 3u, 7u}) {
-    for (std::size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u, 255u, 511u, 512u, 513u, 1000u, 4096u, 4993u}) {
+    for (std::size_t length : lengths) {
       EXPECT_EQ(Crc32::compute(bytes.data(), offset, length), referenceCrc(bytes.data() + offset, length))
           << offset << "+" << length;
     }

@@ -215,27 +215,28 @@ Future<T> queueTask(State* st, std::function<Future<T>(const std::shared_ptr<Sta
   return answer;
 }
 
-// A group's write has come back: completes each batch in request order (all of them written,
-// or all of them failed with the write's error), then lets the next task start.
+// A group's write has come back: gives its frames their offsets, lets the next task start, and
+// then completes each batch in request order (all of them written, or all of them failed with the
+// write's error). The next group's write thus runs on a worker while the loop completes this
+// group's batches, which for a burst of puts is the longer of the two; everything that write
+// reads of the backend (the write offset, the handles) is settled before it starts, and what it
+// completes comes back in a task behind this one, so the batches still complete in request order.
 void groupWritten(State* st, std::exception_ptr failure) {
   std::shared_ptr<Group> group = std::move(st->writing);
-  auto frame = group->frames.begin();
-  for (Batch& batch : group->batches) {
-    if (!failure) {
-      for (const auto end = frame + static_cast<std::ptrdiff_t>(batch.frames); frame != end; ++frame) {
-        (*frame)->offset = st->writeOffset;
-        st->writeOffset += *(*frame)->length;
-      }
+  if (!failure) {
+    for (const FramePtr& frame : group->frames) {
+      frame->offset = st->writeOffset;
+      st->writeOffset += *frame->length;
     }
-    batch.done(failure);
   }
+  stepEnded(st);
+  for (Batch& batch : group->batches) batch.done(failure);
   if (group->encoded.capacity() <= kKeptGroupBytes) {
     group->encoded.rewind(0);
     group->frames.clear();
     group->batches.clear();
     st->spareGroup = std::move(group);
   }
-  stepEnded(st);
 }
 
 // Appends a group so that none of it is read back unless all of it was written: its first
@@ -246,8 +247,18 @@ void groupWritten(State* st, std::exception_ptr failure) {
 // several frames is flushed before its length is written: a power cut may keep any of the pages
 // of a write that was not flushed, and each frame is checked on its own when the box loads, so
 // the first frames of such a batch could otherwise come back without the others.
+//
+// A group of one frame goes in one write, with its length: a failed append of it leaves a strict
+// prefix of the frame, shorter than its length field says (and nothing is appended behind it
+// before it is cut off), and a power cut that keeps some of its pages only leaves a frame whose
+// checksum fails, so neither is ever read back. That spares the awaited put, the commonest write
+// of a box, a second call into the system.
 void appendWhole(State* st, Group& group) {
   const std::span<const std::uint8_t> bytes = group.encoded.toBytes();
+  if (group.frames.size() == 1) {
+    st->writeRaf.writeAll(bytes.data(), bytes.size());
+    return;
+  }
   std::uint8_t length[4];
   std::copy_n(bytes.data(), sizeof length, length);
   group.encoded.overwriteUint32(0, 0);
@@ -546,7 +557,7 @@ async::Future<void> StorageBackendVm::initialize(TypeRegistry& registry, Keystor
   return queueTask<void>(state_.get(), [k = &keystore](const std::shared_ptr<State>& s) { return initializeTask(s, k); });
 }
 
-void StorageBackendVm::writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) {
+void StorageBackendVm::writeFramesThen(std::span<const FramePtr> frames, WriteDone done) {
   State& st = *state_;
   if (st.registry == nullptr) throw std::logic_error("writeFrames before initialize");
   std::shared_ptr<Group> group = st.openGroup;

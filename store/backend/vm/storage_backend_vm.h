@@ -25,8 +25,10 @@
 //    of the failed batch ahead of its torn end would otherwise come back at the next open.)
 //  - a group's first frame's length goes to the file as zero, where a load stops, and is written
 //    in place once the rest of the group is there: the bytes of a failed append are never read
-//    back, even when their cut-back fails or a power cut undoes it. A group that holds a batch of
-//    several frames is flushed before its length is written, so that a power cut, which may keep
+//    back, even when their cut-back fails or a power cut undoes it. A group of one frame needs
+//    no such care and goes in one write: no part of a frame short of the whole is ever read. A
+//    group that holds a batch of several frames is flushed before its length is written, so
+//    that a power cut, which may keep
 //    any pages of a write not flushed, leaves such a batch whole or absent; groups of one-frame
 //    batches need no flush, as each frame is checked on its own. A cut-back, and the cut of a
 //    damaged tail at the open, are flushed: the next group's length is written where the bytes
@@ -59,6 +61,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,7 +102,7 @@ class StorageBackendVm final : public StorageBackend {
   // a type without adapter) gives a future that has already failed, and nothing is queued.
   async::Future<void> writeFrames(const std::vector<FramePtr>& frames) override;
   // The same, telling `done` the outcome in the task that hands the group's write back.
-  void writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) override;
+  void writeFramesThen(std::span<const FramePtr> frames, WriteDone done) override;
 
   bool supportsCompaction() const override { return true; }
 

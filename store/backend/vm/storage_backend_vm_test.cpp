@@ -353,5 +353,108 @@ TEST_F(StorageBackendVmTest, AFailedAppendIsCutBackAndLeavesTheOffsetsAlone) {
   runUntil(loop, again->close());
 }
 
+// What a group costs the file depends on what it holds: a batch of several frames must be
+// flushed before its first length is set (or a power cut could keep part of it), a group of
+// one-frame batches needs its first length set last (or a failed append's whole frames could be
+// read back), and a single frame needs neither.
+TEST_F(StorageBackendVmTest, AGroupMakesTheFileOperationsItsBatchesNeed) {
+  struct Counts {
+    int writes = 0;
+    int overwrites = 0;
+    int syncs = 0;
+    bool operator==(const Counts&) const = default;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<FramePtr>> batches;
+    Counts expected;
+    std::size_t keys;
+  };
+  const Case cases[] = {
+      {"one put", {{put(1, "a")}}, {1, 0, 0}, 1},
+      {"two puts in one group", {{put(1, "a")}, {put(2, "b")}}, {1, 1, 0}, 2},
+      {"a batch of two frames", {{put(1, "a"), put(2, "b")}}, {1, 1, 1}, 2},
+      {"a put and a batch of two frames in one group", {{put(1, "a")}, {put(2, "b"), del(1)}}, {1, 1, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Counts counted;
+    bool counting = false;
+    environment = std::make_shared<Environment>(Environment::Options{.faults = [&](io::Operation op, const std::string& path) {
+      if (!counting || !path.ends_with(".tessel")) return;
+      if (op == io::Operation::Write) ++counted.writes;
+      if (op == io::Operation::Overwrite) ++counted.overwrites;
+      if (op == io::Operation::Sync) ++counted.syncs;
+    }});
+    writeBytes({});
+    Keystore keystore;
+    auto backend = openBackend(keystore);
+    counting = true;
+    std::vector<async::Future<void>> written;
+    for (const auto& batch : c.batches) written.push_back(backend->writeFrames(batch));
+    for (const async::Future<void>& batch : written) runUntil(loop, batch);
+    counting = false;
+    EXPECT_EQ(counted, c.expected) << counted.writes << " writes, " << counted.overwrites << " overwrites, " << counted.syncs
+                                   << " flushes";
+    runUntil(loop, backend->close());
+    Keystore reloaded;
+    auto again = openBackend(reloaded);
+    EXPECT_EQ(reloaded.length(), c.keys);
+    runUntil(loop, again->close());
+  }
+}
+
+// The next group's write starts before the loop completes the batches of the group before it.
+// Completions still come in request order, a failed group between two good ones takes only its
+// own batches with it, and the group behind it is appended where the failed one was cut back.
+TEST_F(StorageBackendVmTest, GroupsThatOverlapTheirCompletionsCompleteInOrder) {
+  std::atomic<int> writes{0};
+  environment = std::make_shared<Environment>(Environment::Options{.faults = [&writes](io::Operation op, const std::string& path) {
+    // The second group's append fails, leaving half its bytes in the file.
+    if (op == io::Operation::Write && path.ends_with(".tessel") && ++writes == 2) {
+      throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
+    }
+  }});
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  std::vector<std::string> completed;
+  const auto record = [&completed](std::string name) {
+    return [&completed, name = std::move(name)](std::exception_ptr failure) { completed.push_back(name + (failure ? " failed" : "")); };
+  };
+  const std::vector<FramePtr> first = {put(1, "first")};
+  const std::vector<FramePtr> failing = {put(2, std::string(100, 'x'))};
+  const std::vector<FramePtr> failingToo = {put(3, std::string(100, 'y'))};
+  const std::vector<FramePtr> third = {put(4, "third")};
+  async::Promise<void> thirdDone;
+  const async::Future<void> allDone = thirdDone.future();
+  backend->writeFramesThen(first, [&](std::exception_ptr failure) {
+    record("first")(failure);
+    // Requested while the second group writes: a third group, behind it.
+    backend->writeFramesThen(third, [&](std::exception_ptr thirdFailure) {
+      record("third")(thirdFailure);
+      thirdDone.setValue();
+    });
+  });
+  // The first group starts; the next two batches make the second.
+  loop.runReady();
+  backend->writeFramesThen(failing, record("failing"));
+  backend->writeFramesThen(failingToo, record("failing too"));
+  runUntil(loop, allDone);
+  runUntil(loop, backend->close());
+
+  EXPECT_EQ(completed, (std::vector<std::string>{"first", "failing failed", "failing too failed", "third"}));
+  EXPECT_EQ(first[0]->offset, 0);
+  EXPECT_EQ(failing[0]->offset, -1);
+  EXPECT_EQ(third[0]->offset, *first[0]->length);
+  EXPECT_EQ(fileSize(), *first[0]->length + *third[0]->length);
+  Keystore reloaded;
+  auto again = openBackend(reloaded);
+  EXPECT_TRUE(reloaded.containsKey(1));
+  EXPECT_FALSE(reloaded.containsKey(2));
+  EXPECT_FALSE(reloaded.containsKey(3));
+  EXPECT_TRUE(reloaded.containsKey(4));
+  runUntil(loop, again->close());
+}
+
 }  // namespace
 }  // namespace tessel

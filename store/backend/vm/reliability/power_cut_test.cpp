@@ -154,8 +154,9 @@ TEST(PowerCut, APartOfACompactionFileIsNeverTakenForTheBox) {
       });
 }
 
-// A group's first length goes to the file last (in place), so a power cut can keep it without the
-// rest, in front of whatever bytes lay there before: those must never be frames of another group.
+// A group's first length goes to the file last (in place), or with the rest of a group of one
+// frame, so a power cut can keep it without the rest, in front of whatever bytes lay there
+// before: those must never be frames of another group.
 // The two ways such frames could lie there: a group whose length a power cut lost (the next open
 // cuts it off), and a group whose write failed (cut off before the next one). Both cuts are flushed.
 // "a" = null is 12 bytes, so that the next group's length ends the first 16-byte page; #5 = 1 and
@@ -170,7 +171,7 @@ TEST(PowerCut, AGroupALengthLostNeverComesBackBehindTheNextOne) {
     store.settle(box->put(Key(5), Value(1)));
     disk->cutPower();
   }
-  // The cut loses the last change only: the length of #5's group.
+  // The cut loses the last change only: the end of #5's frame, which fails its check.
   disk->restart([](std::size_t index, std::size_t count) { return index + 1 < count; });
   {
     StoreOnDisk store(disk);
@@ -179,7 +180,7 @@ TEST(PowerCut, AGroupALengthLostNeverComesBackBehindTheNextOne) {
     store.settle(box->put(Key(6), Value(2)));
     disk->cutPower();
   }
-  // This cut keeps the last change only: the length of #6's group.
+  // This cut keeps the last change only: the end of #6's frame, behind a hole where #5 lay.
   disk->restart([](std::size_t index, std::size_t count) { return index + 1 == count; });
   StoreOnDisk store(disk);
   EXPECT_EQ(store.open("box")->get(Key(5), Value("absent")), Value("absent"));

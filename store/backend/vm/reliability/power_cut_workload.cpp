@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -120,7 +121,7 @@ class RecordingBackend final : public StorageBackend {
     return real_->initialize(registry, keystore);
   }
   async::Future<void> writeFrames(const std::vector<FramePtr>& frames) override { return real_->writeFrames(frames); }
-  void writeFramesThen(const std::vector<FramePtr>& frames, WriteDone done) override {
+  void writeFramesThen(std::span<const FramePtr> frames, WriteDone done) override {
     const StepPtr batch = observer_->requesting;
     if (batch) {
       for (const FramePtr& frame : frames) {
