@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <stdexcept>
+#include <system_error>
 
 namespace lirra::e2e {
 namespace fs = std::filesystem;
@@ -129,6 +131,26 @@ std::unique_ptr<LirraRun> WineUser::start(const fs::path& program, const std::ve
   auto changed = environment();
   for (const auto& [name, value] : changes) changed[name] = value;
   return std::make_unique<LirraRun>(display_, "wine", wineArguments, changed, run);
+}
+
+fs::path WineUser::installationWithout(const std::set<std::string>& assets) {
+  const fs::path copy = scratch_ / ("installation" + std::to_string(++copies_));
+  const fs::path bundle = install_ / "data" / "plume_assets";
+  std::set<std::string> left = assets;
+  for (const auto& entry : fs::recursive_directory_iterator(install_)) {
+    const fs::path to = copy / entry.path().lexically_relative(install_);
+    if (entry.is_directory()) {
+      fs::create_directories(to);
+      continue;
+    }
+    if (left.erase(entry.path().lexically_relative(bundle).generic_string()) != 0) continue;
+    fs::create_directories(to.parent_path());
+    std::error_code error;
+    fs::create_hard_link(entry.path(), to, error);
+    if (error) fs::copy_file(entry.path(), to);
+  }
+  if (!left.empty()) throw std::runtime_error("the installation has no " + *left.begin());
+  return copy / "lirra.exe";
 }
 
 bool WineUser::setWindowsVersion(const std::string& version) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ class WineUser {
   bool setWindowsVersion(const std::string& version);
   // Starts the installation's lirra.exe.
   std::unique_ptr<LirraRun> startLirra() { return start(install_ / "lirra.exe"); }
+  // A copy of the installation in the scratch folder (hard links where the file system allows),
+  // without these files of its asset bundle ("assets/pub/0.mp3"); the copy's lirra.exe. Each
+  // call makes a copy of its own. Throws when the installation has no such file.
+  std::filesystem::path installationWithout(const std::set<std::string>& assets);
 
  private:
   WineUser(XDisplay& display, std::filesystem::path install, std::filesystem::path scratch);
@@ -66,6 +71,7 @@ class WineUser {
   std::filesystem::path recording_;
   BoxFiles boxes_;
   int starts_ = 0;
+  int copies_ = 0;
 };
 
 }  // namespace lirra::e2e
