@@ -11,13 +11,19 @@ HANDLE close_over = nullptr;
 
 }  // namespace
 
-BOOL WINAPI CloseOnConsoleEvents::OnConsoleEvent(DWORD) {
+BOOL WINAPI CloseOnConsoleEvents::OnConsoleEvent(DWORD event) {
   HWND window = window_to_close.load();
   if (window == nullptr) return FALSE;
   // The window's thread does the close, as it does the user's; a window already on its way out
-  // ignores the message, and the wait below is for its close all the same.
+  // ignores the message.
   ::PostMessageW(window, WM_CLOSE, 0, 0);
-  ::WaitForSingleObject(close_over, INFINITE);
+  // After Ctrl+C and Ctrl+Break the process goes on: it ends when the close ends its message
+  // loop, and the handler has nothing to wait for.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // After a close, a sign-out or a shutdown the system ends the process when the handler
+  // returns, or 5 s after the event if it has not: the wait ends before that, so that the
+  // process ends as the handler's return ends it, not killed in the middle of a write.
+  ::WaitForSingleObject(close_over, kCloseWaitMilliseconds);
   return TRUE;
 }
 
@@ -30,6 +36,9 @@ CloseOnConsoleEvents::CloseOnConsoleEvents(HWND window) {
 
 CloseOnConsoleEvents::~CloseOnConsoleEvents() {
   window_to_close.store(nullptr);
-  ::SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
+  // A waiting handler is released before the handler is removed: the system holds a lock of its
+  // console while a handler runs, and SetConsoleCtrlHandler takes it, so removing the handler
+  // first would wait for a handler that waits for this thread.
   ::SetEvent(close_over);
+  ::SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
 }

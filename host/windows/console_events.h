@@ -3,9 +3,11 @@
 // sign-out and shutdown a console hears of end the program as a close of its main window does,
 // so that the engine drains, the boxes close and their lock files go.
 //
-// The system calls the handler on a thread of its own, and for a close, a sign-out or a
-// shutdown ends the process as soon as it returns. So the handler asks the window's own thread
-// to close it and returns only once that close is over.
+// The system calls the handler on a thread of its own. The handler asks the window's own thread
+// to close the window. After Ctrl+C and Ctrl+Break it returns at once: the process ends when that
+// close ends the message loop. For a close, a sign-out or a shutdown the system ends the process
+// as soon as the handler returns, and at the latest 5 s after the event: the handler returns once
+// the close is over, or after kCloseWaitMilliseconds.
 
 #include <windows.h>
 
@@ -22,4 +24,8 @@ class CloseOnConsoleEvents {
 
   // What the system calls on a thread of its own for each console event.
   static BOOL WINAPI OnConsoleEvent(DWORD event);
+
+  // The longest a close, sign-out or shutdown waits for the window's close: below the 5 s after
+  // which the system ends the process itself.
+  static constexpr DWORD kCloseWaitMilliseconds = 4500;
 };

@@ -106,9 +106,22 @@ TEST_F(PlumeWindowTest, ASessionThatEndsClosesTheWindowBeforeTheMessageReturns) 
   }
 }
 
-// A console's close (its Ctrl+C, too) comes on a thread the system makes, and for a close the
-// system ends the process when the handler returns: the window closes on its own thread, with
-// the engine's drain, and the handler returns only once that close is over.
+// The message loop until the quit message, or a minute: the last message it took (WM_QUIT, or
+// WM_TIMER when the minute was up).
+UINT runUntilQuit() {
+  const UINT_PTR patience = ::SetTimer(nullptr, 0, 60000, nullptr);
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0)) {
+    if (message.message == WM_TIMER && message.wParam == patience) break;
+    ::DispatchMessageW(&message);
+  }
+  ::KillTimer(nullptr, patience);
+  return message.message;
+}
+
+// A console's close comes on a thread the system makes, and the system ends the process when the
+// handler returns: the window closes on its own thread, with the engine's drain, and the handler
+// returns only once that close is over.
 TEST_F(PlumeWindowTest, TheConsoleClosingClosesTheWindowOnItsOwnThreadBeforeTheHandlerReturns) {
   PlumeWindow window(project);
   ASSERT_TRUE(window.OpenWindow(L"lirra", {10, 10}, {400, 300}));
@@ -122,15 +135,7 @@ TEST_F(PlumeWindowTest, TheConsoleClosingClosesTheWindowOnItsOwnThreadBeforeTheH
       EXPECT_EQ(CloseOnConsoleEvents::OnConsoleEvent(CTRL_CLOSE_EVENT), TRUE);
       handler_returned = true;
     });
-    // The message loop until the quit message, or a minute.
-    const UINT_PTR patience = ::SetTimer(nullptr, 0, 60000, nullptr);
-    MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0)) {
-      if (message.message == WM_TIMER && message.wParam == patience) break;
-      ::DispatchMessageW(&message);
-    }
-    ::KillTimer(nullptr, patience);
-    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(runUntilQuit(), static_cast<UINT>(WM_QUIT));
     EXPECT_THAT(fake_engine().calls, ElementsAre("ViewControllerDestroy"));
     EXPECT_EQ(fake_engine().destroyed_on_thread, ::GetCurrentThreadId());
     EXPECT_FALSE(handler_returned);
@@ -139,6 +144,21 @@ TEST_F(PlumeWindowTest, TheConsoleClosingClosesTheWindowOnItsOwnThreadBeforeTheH
   EXPECT_TRUE(handler_returned);
   // Once the loop is over, an event takes the system's default way.
   EXPECT_EQ(CloseOnConsoleEvents::OnConsoleEvent(CTRL_C_EVENT), FALSE);
+}
+
+// After Ctrl+C and Ctrl+Break the process goes on when the handler returns: the handler returns
+// at once, before the window's loop has run, and the close it asked for ends that loop.
+TEST_F(PlumeWindowTest, CtrlBreakAsksForTheCloseAndTheHandlerReturnsAtOnce) {
+  PlumeWindow window(project);
+  ASSERT_TRUE(window.OpenWindow(L"lirra", {10, 10}, {400, 300}));
+  window.SetQuitOnDestroy(true);
+  fake_engine().calls.clear();
+  const CloseOnConsoleEvents console_events(window.GetHandle());
+  std::thread system([] { EXPECT_EQ(CloseOnConsoleEvents::OnConsoleEvent(CTRL_BREAK_EVENT), TRUE); });
+  system.join();
+  EXPECT_TRUE(fake_engine().calls.empty());
+  EXPECT_EQ(runUntilQuit(), static_cast<UINT>(WM_QUIT));
+  EXPECT_THAT(fake_engine().calls, ElementsAre("ViewControllerDestroy"));
 }
 
 // WM_DPICHANGED, which the base answers by moving the window to the suggested rectangle, and
