@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "store/io/test_directory.h"
 
@@ -93,6 +95,33 @@ TEST(File, RenameReplacesTheTarget) {
   syncDirectory(dir.path());
   EXPECT_FALSE(exists(dir.file("a.tesselc")));
   EXPECT_EQ(readText(dir.file("a.tessel")), "new");
+}
+
+// Another program may hold the box file for a moment without sharing its deletion (on Windows,
+// a scanner or a sync client; POSIX never stops a rename): the rename waits it out. One that holds
+// it for good makes the rename fail with the system's reason, after about a second.
+TEST(File, RenameWaitsOutAnotherHandleOnTheTargetForAMoment) {
+  TestDirectory dir;
+  writeFile(dir.file("a.tesselc"), "new");
+  writeFile(dir.file("a.tessel"), "old content");
+  std::atomic<bool> holding{false};
+  std::thread scanner([&] {
+    File held = File::open(dir.file("a.tessel"), File::Mode::Read);
+    holding = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    held.close();
+  });
+  while (!holding) std::this_thread::yield();
+  EXPECT_NO_THROW(renameReplacing(dir.file("a.tesselc"), dir.file("a.tessel")));
+  scanner.join();
+  EXPECT_EQ(readText(dir.file("a.tessel")), "new");
+#ifdef _WIN32
+  writeFile(dir.file("b.tesselc"), "new");
+  File heldForGood = File::open(dir.file("a.tessel"), File::Mode::Read);
+  EXPECT_THROW(renameReplacing(dir.file("b.tesselc"), dir.file("a.tessel")), std::system_error);
+  heldForGood.close();
+  EXPECT_EQ(readText(dir.file("a.tessel")), "new");
+#endif
 }
 
 TEST(File, Utf8NamesAndNestedDirectories) {

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -42,6 +43,11 @@ HANDLE asHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kShareAll = kShareReadWrite | FILE_SHARE_DELETE;
 constexpr DWORD kMaxChunk = 1u << 30;
+
+// The pauses between the tries of a rename refused because another program holds one of its
+// files: about a second in all, as long as such a program holds a file it looks at, and short
+// enough for a compaction that runs on a worker to wait.
+constexpr DWORD kRenamePauses[] = {10, 20, 40, 80, 160, 320, 400};
 
 }  // namespace
 
@@ -159,11 +165,19 @@ bool names(Handle handle, const std::string& path) {
 }
 
 void rename(const std::string& from, const std::string& to) {
-  // Write-through is documented to flush a move made as a copy and a delete (across volumes)
-  // before the call returns; a rename within one volume gets no such promise. The box file
-  // backend therefore flushes the renamed-in file afterwards, which commits NTFS's journal.
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    fail("cannot rename", from + " to " + to);
+  const std::wstring source = wide(from);
+  const std::wstring target = wide(to);
+  for (std::size_t attempt = 0;; ++attempt) {
+    // Write-through is documented to flush a move made as a copy and a delete (across volumes)
+    // before the call returns; a rename within one volume gets no such promise. The box file
+    // backend therefore flushes the renamed-in file afterwards, which commits NTFS's journal.
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+    const DWORD error = GetLastError();
+    // A scanner, the indexer or a sync client that opened either file for a moment without
+    // sharing its deletion makes the rename fail with one of these until it lets go.
+    const bool heldForAMoment = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    if (!heldForAMoment || attempt == std::size(kRenamePauses)) fail("cannot rename", from + " to " + to, error);
+    Sleep(kRenamePauses[attempt]);
   }
 }
 
