@@ -122,11 +122,12 @@ async::Future<void> MyHomePageState::initDatabase() {
   } catch (...) {
     failure = std::current_exception();
   }
+  // What the opens that succeeded cut, even when a later one failed.
+  _tellStoreDamage();
   if (failure) {
     co_await _storeFailed(failure);
     co_return;
   }
-  _tellStoreDamage();
   // A damaged or hand-edited option box may name a grade whose box is never opened: the list
   // would stay loading for ever, so such a grade counts as grade 0, as a missing one does.
   const tessel::Value stored = store_.box("optionBox")->get("grade", 0);

@@ -165,10 +165,10 @@ std::string keptCopyStem(const std::string& boxPath, std::chrono::system_clock::
   const year_month_day date(day);
   const hh_mm_ss<std::chrono::seconds> time(seconds - day);
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02u%02uT%02ld%02ld%02lldZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
-                static_cast<long long>(time.seconds().count()));
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<int>(static_cast<unsigned>(date.month())), static_cast<int>(static_cast<unsigned>(date.day())),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return boxPath + ".damaged-" + stamp;
 }
 
