@@ -22,6 +22,7 @@
 #include "async/run_until.h"
 #include "store/backend/vm/backend_manager.h"
 #include "store/io/environment.h"
+#include "store/io/file.h"
 #include "store/io/test_directory.h"
 #include "testing/wait_until.h"
 #include "ui/runtime.h"
@@ -184,6 +185,69 @@ TEST_F(HomePageTest, NoSoundIsSaidAtTheFootOfTheListUntilAPlayStarts) {
   ASSERT_TRUE(waitUntil([&] { return player->playing; }));
   harness->settle();
   EXPECT_FALSE(harness->exists(byText(said)));
+}
+
+// A box file whose damaged end the store cut at start-up is said on the list in plain words, with
+// where the cut bytes were kept: above the floating button, beside the sound line, until the
+// learner dismisses it.
+TEST_F(HomePageTest, DamageFoundInTheSavedMarksIsSaidOnTheListUntilDismissed) {
+  assets.addGrade("pub", 3);
+  start();
+  for (int id : {0, 1, 2}) controller->swipeSentence(record(id));
+  flushWrites();
+  closeProgram();
+  const std::string boxFile = dir.file("listbox.tessel");
+  tessel::Bytes bytes = tessel::io::readWholeFile(boxFile);
+  ASSERT_GT(bytes.size(), 64u);
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] ^= 0xFF;
+  {
+    tessel::io::File file = tessel::io::File::open(boxFile, tessel::io::File::Mode::WriteTruncate);
+    file.writeAll(bytes.data(), bytes.size());
+    file.close();
+  }
+
+  start();
+  ASSERT_EQ(store->recoveries().size(), 1u);
+  const tessel::Recovery& recovery = store->recoveries()[0];
+  EXPECT_EQ(recovery.boxPath, boxFile);
+  EXPECT_TRUE(recovery.keptCopy.starts_with(boxFile + ".damaged-")) << recovery.keptCopy;
+  const std::string said = "Damage was found in your saved marks, so some marks may have been lost. "
+                           "The damaged part was kept in " + recovery.keptCopy + ".";
+  EXPECT_EQ(controller->storeDamage, said);
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText(said)); }));
+  // Above the floating button, which would cover its end.
+  const ui::Rect line = harness->rectOf(byText(said));
+  const ui::Rect button = harness->rectOf(byTooltip("Random play"));
+  EXPECT_LT(line.bottom(), button.y);
+  EXPECT_TRUE(harness->exists(byText("name 0")));
+
+  // A play and its sound line do not take it away.
+  player->noSound = "the sound device went away";
+  harness->tap(byText("name 0"));
+  ASSERT_TRUE(waitUntil([&] { return harness->exists(byText("No sound device: the sound device went away")); }));
+  EXPECT_TRUE(harness->exists(byText(said)));
+  EXPECT_LT(harness->rectOf(byText(said)).bottom(), harness->rectOf(byText("No sound device: the sound device went away")).y + 1);
+
+  harness->tap(byText("Dismiss"));
+  harness->settle();
+  EXPECT_FALSE(harness->exists(byText(said)));
+  EXPECT_TRUE(controller->storeDamage.empty());
+}
+
+TEST_F(HomePageTest, NoDamageSaysNothing) {
+  assets.addGrade("pub", 3);
+  start();
+  EXPECT_TRUE(store->recoveries().empty());
+  EXPECT_TRUE(controller->storeDamage.empty());
+  EXPECT_FALSE(harness->exists(byText("Dismiss")));
+}
+
+TEST(StoreDamageText, NamesEveryKeptCopy) {
+  EXPECT_EQ(storeDamageText({}), "");
+  EXPECT_EQ(storeDamageText({{.boxPath = "/d/listbox.tessel", .lengthBefore = 10, .cutAt = 4, .keptCopy = "/d/a"},
+                             {.boxPath = "/d/optionbox.tessel", .lengthBefore = 10, .cutAt = 4, .keptCopy = "/d/b"}}),
+            "Damage was found in your saved marks, so some marks may have been lost. The damaged parts were kept in "
+            "/d/a and /d/b.");
 }
 
 TEST_F(HomePageTest, RowsComeInLearningOrderWithTheirIcons) {

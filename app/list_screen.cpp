@@ -1,6 +1,7 @@
 #include "app/list_screen.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,16 +21,35 @@ namespace {
 
 constexpr float kMessageMargin = 24;
 
-// The body with a failure of the last play as a dark line across its foot: the line stays until
-// a play starts, so the learner can read it at leisure. It stands above the floating button, which
-// would cover its end. The body keeps its place in the tree either way, and with it the list's
-// scroll offset.
-ui::Widget withSoundFailure(ui::Widget body, const std::string& failure) {
+constexpr ui::Color kDamageRed{0xFF8E1B1B};
+
+// What start-up found damaged in the saved marks, on a dark red band with a button that puts it
+// away; until then it stays for the session, whatever else the screen does.
+ui::Widget damageBanner(const std::string& damage, std::function<void()> dismiss) {
+  return ui::Container{
+      .padding = {.left = 16, .top = 6, .right = 8, .bottom = 6},
+      .color = kDamageRed,
+      .child = ui::Row{.children = {ui::Expanded{.child = ui::Text{.text = damage, .style = {.color = ui::colors::white}}},
+                                    ui::SizedBox{.width = 8},
+                                    ui::TextButton{.label = "Dismiss",
+                                                   .onPressed = std::move(dismiss),
+                                                   .color = ui::colors::white,
+                                                   .tooltip = "Put this message away"}}}};
+}
+
+// The body with, across its foot, what start-up found damaged in the saved marks (until it is
+// dismissed) and a failure of the last play as a dark line: the line stays until a play starts,
+// so the learner can read it at leisure. Both stand above the floating button, which would cover
+// their end. The body keeps its place in the tree either way, and with it the list's scroll
+// offset.
+ui::Widget withFootLines(ui::Widget body, const std::string& damage, std::function<void()> dismissDamage,
+                         const std::string& failure) {
   std::vector<ui::Widget> parts{ui::Expanded{.child = std::move(body)}};
+  if (!damage.empty()) parts.push_back(damageBanner(damage, std::move(dismissDamage)));
   if (!failure.empty()) {
     parts.push_back(soundFailureLine(failure));
-    parts.push_back(ui::SizedBox{.height = ui::Scaffold::kFloatingButtonRoom});
   }
+  if (!damage.empty() || !failure.empty()) parts.push_back(ui::SizedBox{.height = ui::Scaffold::kFloatingButtonRoom});
   return ui::Column{.children = std::move(parts), .crossAxisAlignment = ui::CrossAxisAlignment::Stretch};
 }
 
@@ -80,11 +100,12 @@ class ListScreenView final : public ui::State<ListScreen> {
                                               .onSelected = [this] { synchronize(); },
                                               .shortcut = keyLabelOf(Command::Synchronize)}},
                                  .trailing = speedButton(c.speedTenths)},
-            .body = withSoundFailure(ui::FutureView<Loaded>{.future = numbered(load, std::move(rows)),
-                                                            .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
-                                                              return body(s);
-                                                            }},
-                                     c.soundFailure),
+            .body = withFootLines(ui::FutureView<Loaded>{.future = numbered(load, std::move(rows)),
+                                                         .builder = [this](ui::BuildContext&, const ui::AsyncSnapshot<Loaded>& s) {
+                                                           return body(s);
+                                                         }},
+                                  c.storeDamage, [controller = widget().controller] { controller->dismissStoreDamage(); },
+                                  c.soundFailure),
             .floatingActionButton = ui::FloatingActionButton{.icon = ui::icons::play_arrow,
                                                              .onPressed = [this] { randomPlay(); },
                                                              .tooltip = "Random play",

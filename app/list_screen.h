@@ -1,7 +1,9 @@
 #pragma once
 // The list screen: the bar (drawer button, "lirra" and the grade with its progress,
 // "Synchronize"), the drawer with the two grades and the progress of each, the grade's sentences
-// in learning order (or the loading text while there are none) and the "Random play" button.
+// in learning order (or the loading text while there are none) and the "Random play" button; at
+// its foot, above that button, what start-up found damaged in the saved marks (until dismissed)
+// and why the last play could not be heard.
 // Until start-up has opened the boxes (and for good when it could not), its actions do nothing.
 //
 // Every build of the screen loads the list anew. A swiped row leaves the list at once and comes

@@ -122,6 +122,8 @@ async::Future<void> MyHomePageState::initDatabase() {
   } catch (...) {
     failure = std::current_exception();
   }
+  // What the opens that succeeded cut, even when a later one failed.
+  _tellStoreDamage();
   if (failure) {
     co_await _storeFailed(failure);
     co_return;
@@ -160,6 +162,29 @@ async::Future<void> MyHomePageState::_storeFailed(std::exception_ptr error) {
     // The message stays on screen: the learner finds the other window.
   }
   if (shown && !disposed_) device_->closeWindow();
+}
+
+std::string storeDamageText(const std::vector<tessel::Recovery>& recoveries) {
+  if (recoveries.empty()) return {};
+  std::string copies;
+  for (std::size_t i = 0; i < recoveries.size(); ++i) {
+    if (i > 0) copies += i + 1 == recoveries.size() ? " and " : ", ";
+    copies += recoveries[i].keptCopy;
+  }
+  return std::string("Damage was found in your saved marks, so some marks may have been lost. ") +
+         (recoveries.size() == 1 ? "The damaged part was kept in " : "The damaged parts were kept in ") + copies + ".";
+}
+
+void MyHomePageState::_tellStoreDamage() {
+  // The store has said so on standard error already, with the lengths.
+  storeDamage = storeDamageText(store_.recoveries());
+  if (!storeDamage.empty()) rebuild();
+}
+
+void MyHomePageState::dismissStoreDamage() {
+  if (storeDamage.empty()) return;
+  storeDamage.clear();
+  rebuild();
 }
 
 void MyHomePageState::_tell(std::string& shown, std::string message) {

@@ -27,6 +27,7 @@
 #include "app/drill_platform.h"
 #include "app/tessel_sentence.h"
 #include "async/future.h"
+#include "store/recovery.h"
 #include "store/tessel_impl.h"
 #include "ui/drawing.h"
 #include "ui/text_editing.h"
@@ -126,6 +127,10 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   std::shared_ptr<ui::TextEditingController> syncController = std::make_shared<ui::TextEditingController>();
   // Why the boxes could not be opened, in the learner's words; shown in place of the loading text.
   std::string storeFailure;
+  // What start-up found damaged in the saved marks, in the learner's words: a box file whose
+  // damaged end the store cut off (and kept beside it). Empty when there was none; stays for the
+  // session until the learner dismisses it.
+  std::string storeDamage;
   // Why the last play could not be heard: "No sound device: ..." until a play starts, or
   // kSilentSentence while the sentence shown has no clip; at the foot of the list and of the
   // drill display.
@@ -147,6 +152,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
   // The same grade again changes nothing; another stores it, clears the selection and the
   // sentence shown, and starts its import. Raises at once when "optionBox" is not open.
   void setGrade(int g);
+  // The learner has read storeDamage: it goes.
+  void dismissStoreDamage();
   // Whether start-up has opened the boxes: false until it has, and for good when it could not.
   bool boxesOpen() const;
   // Stops, releases and disposes the player without waiting.
@@ -258,6 +265,8 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
 
   async::Future<void> _playMedia(std::uint64_t play);
   async::Future<void> _storeFailed(std::exception_ptr error);
+  // Says in storeDamage what the store's opens cut off damaged box files, if anything.
+  void _tellStoreDamage();
   // Sets `shown` to `message`, writes it to standard error and rebuilds.
   void _tell(std::string& shown, std::string message);
   // The drill is over: every orientation again, the wake lock off.
@@ -279,6 +288,10 @@ class MyHomePageState : public std::enable_shared_from_this<MyHomePageState> {
 
 // The sentence box of grade g: "listBox" for grade 0, "listBox" and g for any other.
 std::string gradeBoxName(int g);
+
+// What the list says about damaged box files that the store's opens cut (tessel::Recovery), in
+// plain words with the full path of each kept copy; empty when there were none.
+std::string storeDamageText(const std::vector<tessel::Recovery>& recoveries);
 
 // Every orientation, in the order the drill restores them.
 std::vector<sdk::Orientation> allOrientations();

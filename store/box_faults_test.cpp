@@ -361,7 +361,14 @@ TEST_F(BoxFaultsTest, TheCloseMakesTheCutBackItOwesOrFailsWithTheReason) {
     const std::vector<std::string> recovered = {
         "Recovering corrupted box.", "Cut " + here.file("box.tessel") + " from " + std::to_string(left) + " to " +
                                          std::to_string(written) + " bytes, at its first frame that could not be read."};
-    EXPECT_EQ(console, closeCannotCut ? recovered : std::vector<std::string>{});
+    if (closeCannotCut) {
+      // Then where the cut bytes were kept, a name with the time in it.
+      ASSERT_EQ(console.size(), 3u);
+      EXPECT_EQ(std::vector<std::string>(console.begin(), console.begin() + 2), recovered);
+      EXPECT_TRUE(console[2].starts_with("The cut bytes are kept in " + here.file("box.tessel") + ".damaged-")) << console[2];
+    } else {
+      EXPECT_EQ(console, std::vector<std::string>{});
+    }
   }
 }
 

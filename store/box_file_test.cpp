@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -98,6 +99,47 @@ TEST_F(BoxFileTest, BatchesRequestedTogetherShareOneWriteAndFailTogether) {
   EXPECT_EQ(box->get("c"), Value(1));
   EXPECT_EQ(box->get("e"), Value(1));
   closeAll();
+}
+
+// The store keeps what each open cut off a damaged box file, for the program to tell the learner:
+// the box file, its length before, where it was cut and the copy of the cut bytes. An open that
+// found no damage adds nothing, and the record stays after the box closes.
+TEST_F(BoxFileTest, AnOpenThatCutsADamagedTailIsKeptAsARecovery) {
+  std::vector<std::string> errors;
+  auto environment = std::make_shared<Environment>(Environment::Options{
+      .errors = [&errors](std::string_view line) { errors.emplace_back(line); },
+      .clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1797596730)); }});
+  TesselImpl store([environment] { return std::make_shared<BackendManager>(BackendManager::select(environment)); });
+  store.init(dir.path());
+  auto box = async::runUntil(loop, store.openBox("Marks"));
+  async::runUntil(loop, box->put(1, "one"));
+  async::runUntil(loop, box->put(2, "two"));
+  async::runUntil(loop, box->put(3, "three"));
+  async::runUntil(loop, store.close());
+  const std::string path = dir.file("marks.tessel");
+  Bytes bytes = io::readWholeFile(path);
+  // A byte of the second frame (21 bytes each for "one" and "two").
+  bytes[28] ^= 0xFF;
+  {
+    io::File f = io::File::open(path, io::File::Mode::WriteTruncate);
+    f.writeAll(bytes.data(), bytes.size());
+    f.close();
+  }
+  async::runUntil(loop, store.openBox("other"));
+  EXPECT_TRUE(store.recoveries().empty());
+  box = async::runUntil(loop, store.openBox("marks"));
+  ASSERT_EQ(store.recoveries().size(), 1u);
+  const Recovery& recovery = store.recoveries()[0];
+  EXPECT_EQ(recovery.boxPath, path);
+  EXPECT_EQ(recovery.lengthBefore, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(box->get(1), Value("one"));
+  EXPECT_EQ(box->get(2, "gone"), Value("gone"));
+  EXPECT_EQ(recovery.cutAt, static_cast<std::int64_t>(io::readWholeFile(path).size()));
+  EXPECT_EQ(recovery.keptCopy, path + ".damaged-20261218T122530Z");
+  EXPECT_EQ(io::readWholeFile(recovery.keptCopy), Bytes(bytes.begin() + recovery.cutAt, bytes.end()));
+  EXPECT_EQ(errors.size(), 3u);
+  async::runUntil(loop, store.close());
+  EXPECT_EQ(store.recoveries().size(), 1u);
 }
 
 // A second opener of a box that another store holds, while the holder has a compaction file

@@ -10,4 +10,10 @@ void writeToStandardOutput(std::string_view line) {
   std::fflush(stdout);
 }
 
+void writeToStandardError(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace tessel

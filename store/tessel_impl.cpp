@@ -71,6 +71,7 @@ async::Future<std::shared_ptr<Box>> TesselImpl::openBox(std::string name) {
     constructed = std::make_shared<BoxImpl>(*this, name, defaultKeyComparator, defaultCompactionStrategy,
                                             std::move(backend));
     co_await constructed->initialize();
+    if (std::optional<Recovery> recovery = constructed->backend().recovery()) recoveries_.push_back(std::move(*recovery));
     boxes_[name] = constructed;
     opened.setValue();
     pendingOpens_.erase(name);

@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "async/future.h"
 #include "store/backend/backend_manager_interface.h"
 #include "store/box/box_impl.h"
+#include "store/recovery.h"
 #include "store/registry/type_registry_impl.h"
 
 namespace tessel {
@@ -65,6 +67,10 @@ class TesselImpl : public TypeRegistryImpl {
   // Closes every open box; fails with the first failure, after all have finished.
   async::Future<void> close();
 
+  // Every damaged tail cut off by a successful open of this store, in the order of the opens:
+  // where each box file was cut and where the cut bytes were kept. Stays after the box closes.
+  const std::vector<Recovery>& recoveries() const noexcept { return recoveries_; }
+
   // The directory of the box files; empty until `init`.
   const std::string& homePath() const noexcept { return homePath_; }
 
@@ -78,6 +84,7 @@ class TesselImpl : public TypeRegistryImpl {
   DocumentsDirectoryProvider documentsDirectory_;
   std::unordered_map<std::string, std::shared_ptr<BoxImpl>> boxes_;
   std::unordered_map<std::string, async::Future<void>> pendingOpens_;
+  std::vector<Recovery> recoveries_;
 };
 
 }  // namespace tessel

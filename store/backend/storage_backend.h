@@ -7,12 +7,14 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "async/future.h"
 #include "store/binary/frame.h"
+#include "store/recovery.h"
 
 namespace tessel {
 
@@ -59,6 +61,10 @@ class StorageBackend {
 
   // Releases the box's files and lock, after every earlier task.
   virtual async::Future<void> close() = 0;
+
+  // What `initialize` did about damaged stored data: nothing when it found none (or has not
+  // run), else what it cut and where it kept the cut bytes.
+  virtual std::optional<Recovery> recovery() const { return std::nullopt; }
 };
 
 }  // namespace tessel

@@ -1,6 +1,6 @@
 #pragma once
 // Environment: what the box file backend works with: the file operations, the executor that runs
-// them off the event loop, and the sink of the console lines.
+// them off the event loop, the sinks of the console lines and the clock.
 //
 // The program uses the standard environment (real files, the process-wide worker pool, standard
 // output). A test makes its own to inject failures into file operations, to put the store on
@@ -11,7 +11,9 @@
 // The hook runs on the thread that performs the operation. An environment is shared by the
 // backends that use it and must not change while they do.
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -44,6 +46,13 @@ class Environment {
     bool onLoop = false;
     // Where the console lines go; standard output when empty.
     ConsoleSink console = {};
+    // Where the lines about damage found in a box file go ("Recovering corrupted box.", what was
+    // cut, where the cut bytes were kept): standard error when empty, or `console` when only
+    // that is given (a test that reads the console lines reads these too).
+    ConsoleSink errors = {};
+    // The time the store reads (the name of the copy of a damaged tail); the system's clock when
+    // empty. A test sets it to get names it can foresee.
+    std::function<std::chrono::system_clock::time_point()> clock = {};
   };
 
   Environment();
@@ -71,6 +80,10 @@ class Environment {
 
   // Writes one console line to the sink.
   void console(std::string_view line) const { console_(line); }
+  // Writes one line about damage found in a box file to its sink.
+  void error(std::string_view line) const { errors_(line); }
+  // Now, by the environment's clock.
+  std::chrono::system_clock::time_point now() const { return clock_ ? clock_() : std::chrono::system_clock::now(); }
 
   // The file operations (store/io/file.h), each through the fault hook. Handles opened here keep
   // the hook, so their reads, writes and the rest go through it too.
@@ -114,6 +127,8 @@ class Environment {
   async::WorkerPool* workers_;
   bool onLoop_;
   ConsoleSink console_;
+  ConsoleSink errors_;
+  std::function<std::chrono::system_clock::time_point()> clock_;
 };
 
 }  // namespace tessel

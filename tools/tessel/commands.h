@@ -7,6 +7,8 @@
 //   put DIR NAME KEY VALUE     through the store, holding the box's lock
 //   delete DIR NAME KEY        through the store, holding the box's lock
 //   compact DIR NAME           through the store, holding the box's lock
+//   salvage FILE [--into BOX]  the whole frames of a kept damaged tail, as JSON lines; with
+//                              --into, put into the box file BOX through the store
 //
 // dump, verify and stats never take the lock and never write. Exit status: 0 when clean, 1 for
 // a damaged tail (dump and verify still print what they read), 2 for an error (a checksum-valid

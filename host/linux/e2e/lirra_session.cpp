@@ -125,6 +125,15 @@ std::unique_ptr<LirraRun> LirraSession::startCopy(const fs::path& lirra, const f
   return std::make_unique<LirraRun>(display_, lirra, std::vector<std::string>{}, environment(recording), run);
 }
 
+std::unique_ptr<LirraRun> LirraSession::startWithErrorsTo(const fs::path& errors) {
+  const fs::path run = scratch_ / ("run" + std::to_string(++starts_));
+  fs::create_directories(run);
+  // exec: the shell becomes lirra, so the window is found by the pid started.
+  return std::make_unique<LirraRun>(display_, "/bin/sh",
+                                    std::vector<std::string>{"-c", "exec \"$0\" 2>\"$1\"", LIRRA_EXECUTABLE, errors.string()},
+                                    environment(), run);
+}
+
 LirraRun::LirraRun(XDisplay& display, const std::map<std::string, std::string>& environment, fs::path scratch)
     : LirraRun(display, LIRRA_EXECUTABLE, {}, environment, std::move(scratch)) {}
 

@@ -54,6 +54,9 @@ class LirraSession {
   // data/, hard links where the file system allows), without these files of its asset bundle
   // ("assets/pub/0.mp3"); the copy's lirra. Each call makes a copy of its own.
   std::filesystem::path installationWithout(const std::set<std::string>& assets);
+  // Starts the built lirra with its standard error going to the file `errors` alone: the run's
+  // output is then its standard output only.
+  std::unique_ptr<LirraRun> startWithErrorsTo(const std::filesystem::path& errors);
   // Starts the lirra of such a copy, as start() does the built one.
   std::unique_ptr<LirraRun> startCopy(const std::filesystem::path& lirra, const std::filesystem::path& recording = {});
 

@@ -84,6 +84,13 @@ bool showsSoundFailureLine(const Image& image) {
   return image.at(2, y) == palette::kSnackGrey && image.at(image.width / 2, y) == palette::kSnackGrey;
 }
 
+bool showsDamageBanner(const Image& image) {
+  if (image.width == 0) return false;
+  // Across the whole width, just above the room of the floating button, as the sound line.
+  const int y = image.height - kFloatingButtonRoom - 4;
+  return image.at(2, y) == palette::kDamageRed && image.at(image.width - 3, y) == palette::kDamageRed;
+}
+
 bool showsBar(const Image& image) {
   if (image.width == 0 || image.height <= kBarHeight) return false;
   return image.at(image.width / 2, kBarHeight / 2) == palette::kBlue &&

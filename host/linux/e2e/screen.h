@@ -22,6 +22,7 @@ constexpr std::uint32_t kOrange = 0xFF9800;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kSnackGrey = 0x323232;
+constexpr std::uint32_t kDamageRed = 0x8E1B1B;
 }  // namespace palette
 
 // The vertical centres of the list rows' leading icons (teal, orange or blue), top to bottom.
@@ -37,6 +38,10 @@ constexpr int kWiderThanLoading = 120;
 // The dark line across the foot of the list or of the drill display that says why the last play
 // could not be heard, or that the sentence shown has no sound.
 bool showsSoundFailureLine(const Image& image);
+
+// The dark red band across the foot of the list that says damage was found in the saved marks
+// (with no sound line below it).
+bool showsDamageBanner(const Image& image);
 
 // The bar across the top is Material blue.
 bool showsBar(const Image& image);

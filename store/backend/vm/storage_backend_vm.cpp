@@ -1,6 +1,7 @@
 #include "store/backend/vm/storage_backend_vm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -70,6 +71,8 @@ struct StorageBackendVm::State : std::enable_shared_from_this<StorageBackendVm::
   // bears the box file's name: appending at either offset could put a batch where no open finds
   // it, so every later write fails with this until the box is opened again.
   std::exception_ptr placeUnknown;
+  // What the open cut off a damaged tail, and where the cut bytes were kept.
+  std::optional<Recovery> recovery;
   TypeRegistry* registry = nullptr;
   bool compactionScheduled = false;
   // The group that new batches join: queued and not started yet, with nothing queued behind it.
@@ -151,6 +154,79 @@ Future<void> lockTask(State* st) {
   });
 }
 
+void flushDirectories(State* st);
+
+// The name the cut bytes of a damaged tail are kept under: the box file's name followed by
+// ".damaged-" and the time in UTC, as in listbox.tessel.damaged-20261218T122530Z.
+std::string keptCopyStem(const std::string& boxPath, std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const sys_seconds seconds = floor<std::chrono::seconds>(now);
+  const sys_days day = floor<days>(seconds);
+  const year_month_day date(day);
+  const hh_mm_ss<std::chrono::seconds> time(seconds - day);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<int>(static_cast<unsigned>(date.month())), static_cast<int>(static_cast<unsigned>(date.day())),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return boxPath + ".damaged-" + stamp;
+}
+
+// Runs on a worker, before the cut: copies bytes [from, to) of the box file to a new file beside
+// it and makes the copy durable, content and name, so that a power cut after the cut cannot take
+// the copy with it. A name that exists is never written over: the next free one of name-2,
+// name-3, ... is taken (the box's lock keeps other Lirras from making one meanwhile). Returns the
+// copy's path. Whatever fails, the copy made so far is removed (the bytes are still in the box
+// file, which is not cut) and the failure passes on.
+std::string keepTail(State* st, std::int64_t from, std::int64_t to) {
+  const std::string stem = keptCopyStem(st->boxPath, st->environment->now());
+  std::string copyPath = stem;
+  for (int n = 2; st->environment->exists(copyPath); ++n) {
+    if (n > 1000) throw TesselError("Every name like " + stem + " is taken.");
+    copyPath = stem + "-" + std::to_string(n);
+  }
+  io::File copy;
+  try {
+    copy = st->environment->open(copyPath, io::File::Mode::WriteTruncate);
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::int64_t>(to - from, kPiece)));
+    for (std::int64_t at = from; at < to;) {
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kPiece));
+      const std::size_t got = st->readRaf.readAt(at, piece.data(), want);
+      if (got == 0) throw TesselError("The box file ended at " + std::to_string(at) + " bytes while its damaged end was copied.");
+      copy.writeAll(piece.data(), got);
+      at += static_cast<std::int64_t>(got);
+    }
+    copy.sync();
+    copy.close();
+    // The copy's name: the box's directory, and those above it, as a compaction flushes them.
+    flushDirectories(st);
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      if (copy.isOpen()) copy.close();
+    } catch (...) {
+    }
+    try {
+      if (st->environment->exists(copyPath)) st->environment->removeFile(copyPath);
+    } catch (...) {
+      // A partial copy left behind destroys nothing; the next open takes another name.
+    }
+    std::string reason = "unknown error";
+    try {
+      std::rethrow_exception(failure);
+    } catch (const TesselError& e) {
+      reason = e.message();
+    } catch (const std::exception& e) {
+      reason = e.what();
+    } catch (...) {
+    }
+    throw TesselError("Could not keep the damaged end of " + st->boxPath + " in " + copyPath + " (" + reason +
+                      "), so nothing was cut and the box does not open.");
+  }
+  return copyPath;
+}
+
 Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   State* st = s.get();
   co_await lockTask(st);
@@ -161,9 +237,13 @@ Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
   const async::Future<std::int64_t> loading = st->frameReader.framesFromFile(st->boxPath, *st->registry, std::move(intoKeystore));
   const std::int64_t damagedAt = co_await loading;
   if (damagedAt != -1) {
-    st->environment->console("Recovering corrupted box.");
+    st->environment->error("Recovering corrupted box.");
     // The length the open found: what the load read.
     const std::int64_t length = st->writeOffset;
+    std::string kept;
+    std::string* keptPath = &kept;
+    // Nothing is cut before its copy is on the disk: a copy that cannot be made fails the open.
+    co_await st->environment->run([st, damagedAt, length, keptPath] { *keptPath = keepTail(st, damagedAt, length); });
     co_await st->environment->run([st, damagedAt] {
       st->writeRaf.truncate(damagedAt);
       // Flushed, as a cut-back is: the first group written at the cut must not find the frames
@@ -171,8 +251,10 @@ Future<void> initializeTask(std::shared_ptr<State> s, Keystore* keystore) {
       st->writeRaf.sync();
       st->writeOffset = damagedAt;
     });
-    st->environment->console("Cut " + st->boxPath + " from " + std::to_string(length) + " to " + std::to_string(damagedAt) +
-                             " bytes, at its first frame that could not be read.");
+    st->recovery = Recovery{.boxPath = st->boxPath, .lengthBefore = length, .cutAt = damagedAt, .keptCopy = kept};
+    st->environment->error("Cut " + st->boxPath + " from " + std::to_string(length) + " to " + std::to_string(damagedAt) +
+                           " bytes, at its first frame that could not be read.");
+    st->environment->error("The cut bytes are kept in " + kept + ".");
   }
 }
 
@@ -545,6 +627,7 @@ async::Future<void> StorageBackendVm::open() { return openHandles(state_.get());
 
 const std::string& StorageBackendVm::path() const { return state_->boxPath; }
 std::int64_t StorageBackendVm::writeOffset() const { return state_->writeOffset; }
+std::optional<Recovery> StorageBackendVm::recovery() const { return state_->recovery; }
 
 std::string StorageBackendVm::compactionPathOf(const std::string& boxPath) {
   static constexpr std::string_view kEnding = ".tessel";

@@ -53,7 +53,11 @@
 //    appending handle again, so the box stays writable;
 //  - a failed compaction turns compaction off for the box until it is opened again, and says so
 //    on the console once; a compaction's handles that fail to close say so on the console;
-//  - a damaged tail cut off at the open is told on the console with the lengths before and after;
+//  - a damaged tail is copied to a file beside the box file (its name followed by ".damaged-" and
+//    the time in UTC, with a suffix when that is taken) and the copy made durable before the cut;
+//    a copy that cannot be made fails the open and cuts nothing. The cut is told on the error
+//    console (standard error) with the lengths before and after and where the copy is, and kept
+//    as the backend's recovery();
 //  - the lock file is removed on close only when this backend holds the lock: a backend whose
 //    lock failed never removes the lock file of the process that holds it; a compaction file left
 //    beside the box file (one the open could not delete) is deleted by the close;
@@ -61,6 +65,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -93,8 +98,8 @@ class StorageBackendVm final : public StorageBackend {
   const std::string& path() const override;
 
   // Takes the lock unless held already (failing at once when another holder has it), loads the box file into
-  // `keystore` and cuts off a damaged tail ("Recovering corrupted box." to the environment's
-  // console).
+  // `keystore` and cuts off a damaged tail, once its bytes are kept in a copy beside the box file
+  // ("Recovering corrupted box." and what was done to the environment's error console).
   async::Future<void> initialize(TypeRegistry& registry, Keystore& keystore) override;
 
   // Encodes the batch now and appends it with the next write. On success each frame has its
@@ -113,6 +118,8 @@ class StorageBackendVm final : public StorageBackend {
 
   // Closes both handles, then removes the lock file and releases the lock (when held).
   async::Future<void> close() override;
+
+  std::optional<Recovery> recovery() const override;
 
   // Where the next batch starts: the box file's length as this backend knows it.
   std::int64_t writeOffset() const;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -67,14 +69,24 @@ class StorageBackendVmTest : public ::testing::Test {
   // The backend's console lines, and a switch that makes every write fail.
   std::vector<std::string> console;
   std::atomic<bool> writesFail{false};
+  // An operation that fails on the copy of a damaged tail (Open, Write, Sync...), when set.
+  std::optional<io::Operation> copyFails;
   std::shared_ptr<Environment> environment = std::make_shared<Environment>(Environment::Options{
       .faults =
-          [this](io::Operation op, const std::string&) {
+          [this](io::Operation op, const std::string& path) {
             if (writesFail && op == io::Operation::Write) {
               throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
             }
+            if (copyFails && op == *copyFails && path.find(".damaged-") != std::string::npos) {
+              throw std::system_error(std::make_error_code(std::errc::no_space_on_device), path);
+            }
           },
-      .console = [this](std::string_view line) { console.emplace_back(line); }});
+      .console = [this](std::string_view line) { console.emplace_back(line); },
+      .clock = [] { return kNow; }});
+
+ public:
+  // 2026-12-18 12:25:30 UTC.
+  static constexpr std::chrono::system_clock::time_point kNow{std::chrono::seconds(1797596730)};
 };
 
 TEST_F(StorageBackendVmTest, BatchesAreAppendedWithOffsetsAndReloadedAfterClose) {
@@ -152,11 +164,19 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     Keystore keystore;
     console.clear();
     auto backend = openBackend(keystore);
+    const std::string kept = boxPath() + ".damaged-20261218T122530Z";
     EXPECT_EQ(console, (std::vector<std::string>{"Recovering corrupted box.",
                                                  "Cut " + boxPath() + " from " + std::to_string(bytes.size()) + " to " +
                                                      std::to_string(goodEnd) +
-                                                     " bytes, at its first frame that could not be read."}));
+                                                     " bytes, at its first frame that could not be read.",
+                                                 "The cut bytes are kept in " + kept + "."}));
     EXPECT_EQ(fileSize(), goodEnd);
+    // The copy holds exactly the bytes cut off.
+    EXPECT_EQ(io::readWholeFile(kept), Bytes(bytes.begin() + goodEnd, bytes.end()));
+    EXPECT_EQ(backend->recovery(), (Recovery{.boxPath = boxPath(),
+                                             .lengthBefore = static_cast<std::int64_t>(bytes.size()),
+                                             .cutAt = goodEnd,
+                                             .keptCopy = kept}));
     EXPECT_EQ(backend->writeOffset(), goodEnd);
     EXPECT_EQ(keystore.length(), c.goodFrames);
 
@@ -168,10 +188,95 @@ TEST_F(StorageBackendVmTest, ADamagedTailIsCutOffAndTheNextBatchGoesThere) {
     console.clear();
     auto again = openBackend(reloaded);
     EXPECT_TRUE(console.empty());
+    EXPECT_FALSE(again->recovery());
     EXPECT_EQ(reloaded.length(), c.goodFrames + 1);
     EXPECT_TRUE(reloaded.containsKey(9));
     runUntil(loop, again->close());
+    io::removeFile(kept);
   }
+}
+
+// A copy of a damaged tail never writes over a file: a name that exists gets the next free
+// suffix, and the file that had it stays as it was.
+TEST_F(StorageBackendVmTest, ATakenNameForTheCutBytesGetsASuffix) {
+  const std::string stem = boxPath() + ".damaged-20261218T122530Z";
+  for (const std::string& taken : {stem, stem + "-2"}) {
+    io::File f = io::File::open(taken, io::File::Mode::WriteTruncate);
+    f.writeAll(reinterpret_cast<const std::uint8_t*>("mine"), 4);
+    f.close();
+  }
+  std::vector<FramePtr> frames = {put(1, "one"), put(2, "two")};
+  Bytes bytes = encode(frames);
+  bytes[*frames[0]->length + 6] ^= 0x01;
+  writeBytes(bytes);
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  ASSERT_TRUE(backend->recovery());
+  EXPECT_EQ(backend->recovery()->keptCopy, stem + "-3");
+  EXPECT_EQ(io::readWholeFile(stem + "-3"), Bytes(bytes.begin() + *frames[0]->length, bytes.end()));
+  EXPECT_EQ(io::readWholeFile(stem), (Bytes{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(io::readWholeFile(stem + "-2"), (Bytes{'m', 'i', 'n', 'e'}));
+  runUntil(loop, backend->close());
+}
+
+// Nothing is cut without its copy: when the copy cannot be made, in whatever step, the open fails
+// with why, the box file keeps every byte and no partial copy is left.
+TEST_F(StorageBackendVmTest, ACopyThatCannotBeMadeCutsNothingAndFailsTheOpen) {
+  std::vector<FramePtr> frames = {put(1, "one"), put(2, "two")};
+  Bytes bytes = encode(frames);
+  bytes.resize(bytes.size() - 2);
+  writeBytes(bytes);
+  for (const io::Operation failing : {io::Operation::Open, io::Operation::Write, io::Operation::Sync}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    copyFails = failing;
+    Keystore keystore;
+    io::File::open(boxPath(), io::File::Mode::Append).close();
+    auto backend = std::make_unique<StorageBackendVm>(boxPath(), lockPath(), environment);
+    runUntil(loop, backend->open());
+    try {
+      runUntil(loop, backend->initialize(registry, keystore));
+      ADD_FAILURE() << "the open went ahead without its copy";
+    } catch (const TesselError& e) {
+      EXPECT_NE(e.message().find("Could not keep the damaged end of " + boxPath() + " in " + boxPath() +
+                                 ".damaged-20261218T122530Z ("),
+                std::string::npos)
+          << e.message();
+      EXPECT_NE(e.message().find("nothing was cut"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(backend->recovery());
+    EXPECT_EQ(io::readWholeFile(boxPath()), bytes);
+    EXPECT_FALSE(io::exists(boxPath() + ".damaged-20261218T122530Z"));
+    runUntil(loop, backend->close());
+  }
+  // Once the copy can be made, the next open cuts.
+  copyFails.reset();
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  ASSERT_TRUE(backend->recovery());
+  EXPECT_EQ(fileSize(), *frames[0]->length);
+  runUntil(loop, backend->close());
+}
+
+// The lines about damage have a sink of their own (standard error in the program); the other
+// console lines stay where they were.
+TEST_F(StorageBackendVmTest, TheRecoveryLinesGoToTheErrorSink) {
+  std::vector<std::string> out;
+  std::vector<std::string> errors;
+  environment = std::make_shared<Environment>(Environment::Options{
+      .console = [&out](std::string_view line) { out.emplace_back(line); },
+      .errors = [&errors](std::string_view line) { errors.emplace_back(line); },
+      .clock = [] { return kNow; }});
+  std::vector<FramePtr> frames = {put(1, "one")};
+  Bytes bytes = encode(frames);
+  bytes.push_back(7);
+  writeBytes(bytes);
+  Keystore keystore;
+  auto backend = openBackend(keystore);
+  EXPECT_TRUE(out.empty());
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "Recovering corrupted box.");
+  EXPECT_EQ(errors[2], "The cut bytes are kept in " + boxPath() + ".damaged-20261218T122530Z.");
+  runUntil(loop, backend->close());
 }
 
 TEST_F(StorageBackendVmTest, AChecksumValidFrameThatDoesNotDecodeFailsTheOpenAndLeavesTheFile) {

@@ -1,6 +1,7 @@
 #include "store/backend/vm/reliability/power_cut_workload.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -204,7 +205,10 @@ class PowerCutRun {
             [this](std::string_view line) {
               if (line == "Recovering corrupted box.") ++figures_.recoveries;
               note(std::string(line));
-            }});
+            },
+        // A fixed time: the copies of damaged tails get the same names in every run of a seed
+        // (the first one its name, the next ones that name with a suffix).
+        .clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1797596730)); }});
     registerBuiltinAdapters(registry_);
     const int boxes = 2 + below(requests_, 2);
     for (int b = 0; b < boxes; ++b) names_.push_back("box" + std::to_string(b));

@@ -39,26 +39,37 @@ class DamagedFileTest : public ::testing::Test {
       f.writeAll(bytes.data(), bytes.size());
       f.close();
     }
+    kept.clear();
     BoxDriver box(loop, registry, dir.path(), "damaged", environment);
     box.open();
     Contents contents = box.contents();
     EXPECT_EQ(failureOf(box.close()), "");
-    return {contents, static_cast<std::int64_t>(io::readWholeFile(dir.file("damaged.tessel")).size())};
+    const auto length = static_cast<std::int64_t>(io::readWholeFile(dir.file("damaged.tessel")).size());
+    if (!kept.empty()) {
+      // The bytes cut off are kept beside the box file, exactly; the copy goes before the next
+      // open, which would otherwise find its name taken.
+      EXPECT_EQ(io::readWholeFile(kept), Bytes(bytes.begin() + length, bytes.end()));
+      io::removeFile(kept);
+    }
+    return {contents, length};
   }
 
   async::EventLoop loop;
   io::TestDirectory dir;
   TypeRegistryImpl registry;
-  // How many opens said "Recovering corrupted box.", and the line after it that says what was
-  // cut; any other console line fails the test.
+  // How many opens said "Recovering corrupted box.", the line after it that says what was cut
+  // and the file the cut bytes were kept in; any other console line fails the test.
   std::size_t recoveries = 0;
   std::string lastCut;
+  std::string kept;
   std::shared_ptr<Environment> environment =
       std::make_shared<Environment>(Environment::Options{.console = [this](std::string_view line) {
         if (line == "Recovering corrupted box.") {
           ++recoveries;
         } else if (line.starts_with("Cut ")) {
           lastCut = line;
+        } else if (constexpr std::string_view kKept = "The cut bytes are kept in "; line.starts_with(kKept) && line.ends_with(".")) {
+          kept = line.substr(kKept.size(), line.size() - kKept.size() - 1);
         } else {
           ADD_FAILURE() << "unexpected console line: " << line;
         }
