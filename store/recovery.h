@@ -1,5 +1,5 @@
 #pragma once
-// Recovery: what the open of a box did about a damaged tail of its box file (Part 2.6's cut).
+// Recovery: what the open of a box did about a damaged tail of its box file.
 // The store keeps one per recovering open (TesselImpl::recoveries), so that a program can tell
 // the learner in its own words, without reading console lines.
 

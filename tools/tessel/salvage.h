@@ -3,7 +3,7 @@
 // damaged tail that the store keeps beside a box file when it cuts one off (its name followed by
 // ".damaged-" and a time). Such bytes may start inside a frame and hold damage anywhere, so the
 // reader does not stop at the first bad frame as an open does: it resynchronises on the next
-// byte offset where a frame's announced length and its CRC-32 agree (Part 2.5's framing).
+// byte offset where a frame's announced length and its CRC-32 agree.
 
 #include <cstdint>
 #include <span>
