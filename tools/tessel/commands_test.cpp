@@ -9,22 +9,10 @@
 #include "store/crypto/crc32.h"
 #include "store/io/file.h"
 #include "store/io/test_directory.h"
+#include "tools/tessel/run_tessel_for_test.h"
 
 namespace tessel::tool {
 namespace {
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result tessel(std::vector<std::string> args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = runTessel(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 class TesselTool : public ::testing::Test {
  protected:

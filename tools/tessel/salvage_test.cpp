@@ -11,6 +11,7 @@
 #include "store/crypto/crc32.h"
 #include "store/io/file.h"
 #include "store/io/test_directory.h"
+#include "tools/tessel/run_tessel_for_test.h"
 #include "store/registry/type_registry_impl.h"
 #include "tools/tessel/commands.h"
 
@@ -84,19 +85,6 @@ TEST_F(Salvage, ReadsTheWholeFramesAroundDamage) {
     EXPECT_EQ(salvaged.bytesSkipped, c.skipped);
     EXPECT_EQ(salvaged.undecodable, c.undecodable);
   }
-}
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result tessel(std::vector<std::string> args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = runTessel(args, out, err);
-  return {status, out.str(), err.str()};
 }
 
 TEST_F(Salvage, TheCommandPrintsTheFramesAndImportsThemOnlyWithInto) {
