@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -160,6 +161,32 @@ TEST_F(BoxFileTest, ASecondOpenerLeavesTheHoldersCompactionFileAlone) {
   EXPECT_TRUE(io::exists(dir.file("box.lock"))) << "the holder's lock file stays";
   async::runUntil(loop, box->put("k", 2));
   closeAll();
+}
+
+// A scanner, the indexer or a sync client may open the box file for a moment, without sharing its
+// deletion (on Windows that refuses the compaction's rename): the compaction waits it out, and the
+// box reopens with what it held.
+TEST_F(BoxFileTest, ACompactionWaitsOutAnotherProgramReadingTheBoxFile) {
+  auto box = open("box");
+  for (int i = 0; i < 10; ++i) async::runUntil(loop, box->put("k", i));
+  const std::size_t written = io::readWholeFile(dir.file("box.tessel")).size();
+  std::atomic<bool> holding{false};
+  std::thread scanner([&] {
+    io::File held = io::File::open(dir.file("box.tessel"), io::File::Mode::Read);
+    holding = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    held.close();
+  });
+  while (!holding) std::this_thread::yield();
+  EXPECT_NO_THROW(async::runUntil(loop, box->compact()));
+  scanner.join();
+  EXPECT_EQ(io::readWholeFile(dir.file("box.tessel")).size(), written / 10) << "one frame of ten left";
+  closeAll();
+  TesselImpl again([] { return std::make_shared<BackendManager>(BackendManager::select()); });
+  again.init(dir.path());
+  auto reopened = async::runUntil(loop, again.openBox("box"));
+  EXPECT_EQ(reopened->get("k"), Value(9));
+  async::runUntil(loop, again.close());
 }
 
 // A list holding a list holding ... `levels` lists in all, the innermost empty.
