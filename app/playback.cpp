@@ -70,8 +70,10 @@ async::Future<void> MyHomePageState::playMedia() {
 
 async::Future<void> MyHomePageState::_playMedia(std::uint64_t play) {
   // A newer play (a tap on another row while this one is still starting) takes over the player:
-  // this one makes no further call once it sees that, so only the newer one's clips play.
-  const auto superseded = [this, play] { return play != plays_; };
+  // this one makes no further call once it sees that, so only the newer one's clips play. Nor
+  // once the page is disposed: the player then refuses every call.
+  const auto superseded = [this, play] { return disposed_ || play != plays_; };
+  if (superseded()) co_return;
   co_await player->stop();
   if (superseded()) co_return;
   co_await player->release();
@@ -126,7 +128,10 @@ async::Future<void> MyHomePageState::_playMedia(std::uint64_t play) {
     }
     // In its place the step waits as long as the pause between the sides, and the drill goes on
     // when that ends.
-    if (silent) co_await player->setSourceAsset(kPauseClip);
+    if (silent) {
+      if (superseded()) co_return;
+      co_await player->setSourceAsset(kPauseClip);
+    }
   } else if (playStep == 1) {
     co_await player->clearCache();
     if (superseded()) co_return;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -299,6 +301,26 @@ TEST_F(PlaybackTest, ATapOnAnotherRowWhileAPlayStartsPlaysOnlyThatRow) {
   EXPECT_EQ(finishAll(), 3);
   EXPECT_EQ(player->played, (Clips{"pub/2.mp3", "space.mp3", "pub/2v.mp3"}));
   EXPECT_EQ(state->selectedIndex, 2);
+}
+
+// A play still starting when the page goes (the window closes during a drill) makes no call to
+// the player after its disposal, which the real player would refuse, each refusal a failure.
+TEST_F(PlaybackTest, APlayStillStartingMakesNoCallOnceThePageIsDisposed) {
+  prepare(std::vector<int>(2, 0));
+  player->holding = true;
+  state->tapSentence(1, row(1));
+  player->releaseHeld();
+  settle();
+  state->dispose();
+  player->holding = false;
+  for (int turn = 0; turn < 10; ++turn) {
+    player->releaseHeld();
+    settle();
+  }
+  const auto disposed = std::find(player->calls.begin(), player->calls.end(), "dispose");
+  ASSERT_NE(disposed, player->calls.end());
+  EXPECT_EQ(std::next(disposed), player->calls.end()) << player->calls.back();
+  restartStore();
 }
 
 TEST_F(PlaybackTest, ADrillPlaysFourClipsPerSentenceAndEndsAfter100) {
