@@ -14,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -330,7 +331,15 @@ TEST_F(BoxFaultsTest, ACompactionStartedByAWritesCommitKeepsTheLastWrittenValues
 
     const Contents expected = {{"k", Value("old")}, {"x", Value(61)}};
     EXPECT_EQ(contentsOf(*box), expected);
-    EXPECT_TRUE(eventually([&here] { return io::readWholeFile(here.file("box.tessel")).size() < 200u; })) << "no compaction ran";
+    // Read while the compaction may be renaming the file, which Windows refuses to a reader for
+    // that moment: a refused read is one more turn to wait.
+    EXPECT_TRUE(eventually([&here] {
+      try {
+        return io::readWholeFile(here.file("box.tessel")).size() < 200u;
+      } catch (const std::system_error&) {
+        return false;
+      }
+    })) << "no compaction ran";
     ASSERT_EQ(outcome(box->put("x", 62)), "");
     ASSERT_EQ(outcome(box->compact()), "");
     EXPECT_EQ(reopened(), (Contents{{"k", Value("old")}, {"x", Value(62)}}));
