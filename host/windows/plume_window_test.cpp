@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,9 +79,25 @@ TEST_F(PlumeWindowTest, AViewControllerThatCannotBeMadeFailsTheWindowWithTheReas
   EXPECT_TRUE(fake_engine().CallsStartingWith("GetPluginRegistrar").empty());
 }
 
+// The shutdown reason's calls, as the window makes them: "create <reason>", and "destroy" with
+// the engine's calls made before it.
+std::vector<std::string> reason_calls;
+
+BOOL WINAPI RecordReasonCreate(HWND, LPCWSTR reason) {
+  reason_calls.push_back("create " + std::string(reason, reason + std::wcslen(reason)));
+  return TRUE;
+}
+
+BOOL WINAPI RecordReasonDestroy(HWND) {
+  std::string after;
+  for (const std::string& call : fake_engine().calls) after += " " + call;
+  reason_calls.push_back("destroy after" + after);
+  return TRUE;
+}
+
 // Windows ends the process once WM_ENDSESSION returns, with no WM_DESTROY: a session that ends
-// closes the window within the message, the engine's drain included; one that goes on (the
-// sign-out was cancelled) changes nothing.
+// closes the window within the message, the engine's drain included, with the reason set while
+// it runs; one that goes on (the sign-out was cancelled) changes nothing and clears the reason.
 TEST_F(PlumeWindowTest, ASessionThatEndsClosesTheWindowBeforeTheMessageReturns) {
   for (const bool ends : {false, true}) {
     SCOPED_TRACE(ends ? "ends" : "goes on");
@@ -88,17 +105,22 @@ TEST_F(PlumeWindowTest, ASessionThatEndsClosesTheWindowBeforeTheMessageReturns) 
     PlumeWindow window(project);
     ASSERT_TRUE(window.OpenWindow(L"lirra", {10, 10}, {400, 300}));
     window.SetQuitOnDestroy(true);
+    window.SetShutdownReasonCalls({.create = RecordReasonCreate, .destroy = RecordReasonDestroy});
+    reason_calls.clear();
     HWND hwnd = window.GetHandle();
     fake_engine().calls.clear();
 
     EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_THAT(reason_calls, ElementsAre("create Saving your learning marks"));
     ::SendMessageW(hwnd, WM_ENDSESSION, ends, ENDSESSION_LOGOFF);
     if (ends) {
       EXPECT_THAT(fake_engine().calls, ElementsAre("ViewControllerDestroy"));
       EXPECT_EQ(window.GetHandle(), nullptr);
+      EXPECT_THAT(reason_calls, ElementsAre("create Saving your learning marks", "destroy after ViewControllerDestroy"));
     } else {
       EXPECT_TRUE(fake_engine().calls.empty());
       EXPECT_TRUE(::IsWindow(hwnd));
+      EXPECT_THAT(reason_calls, ElementsAre("create Saving your learning marks", "destroy after"));
     }
     MSG quit;
     EXPECT_EQ(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, ends);

@@ -90,6 +90,14 @@ void Win32Window::SetQuitOnDestroy(bool quit_on_destroy) { this->quit_on_destroy
 
 void Win32Window::SetMinimumSize(const Size& minimum) { minimum_size = minimum; }
 
+void Win32Window::SetShutdownReasonCalls(const ShutdownReasonCalls& calls) { shutdown_reason_calls = calls; }
+
+void Win32Window::ClearShutdownReason(HWND hwnd) {
+  if (!shutdown_reason_set) return;
+  shutdown_reason_calls.destroy(hwnd);
+  shutdown_reason_set = false;
+}
+
 SIZE Win32Window::MinimumTrackSize(const Size& minimum, UINT dpi, DWORD style, DWORD ex_style) {
   RECT frame{0, 0, ScaleUp(minimum.width, dpi), ScaleUp(minimum.height, dpi)};
   // The frame at the window's own DPI where the system can tell it (Windows 10 1607 on), else at
@@ -137,6 +145,8 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARA
     case WM_DESTROY:
       window = nullptr;
       Destroy();
+      // The drain is over: nothing holds the session up any more. The handle is still valid here.
+      ClearShutdownReason(hwnd);
       if (quit_on_destroy) ::PostQuitMessage(0);
       return 0;
     case WM_DPICHANGED: {
@@ -166,10 +176,19 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARA
       limits->ptMinTrackSize.y = std::max(limits->ptMinTrackSize.y, least.cy);
       return 0;
     }
+    case WM_QUERYENDSESSION:
+      // The session may end; the close it brings saves what is pending, and the system shows why
+      // the program holds it up meanwhile instead of an unexplained "preventing shutdown".
+      if (!shutdown_reason_set) shutdown_reason_set = shutdown_reason_calls.create(hwnd, kShutdownReason) != FALSE;
+      return TRUE;
     case WM_ENDSESSION:
       // Sign-out, shutdown or an update's restart: the system ends the process once this
       // returns, and no WM_DESTROY comes. Close now, as the user's close would.
-      if (wparam != FALSE) ::DestroyWindow(hwnd);
+      if (wparam != FALSE) {
+        ::DestroyWindow(hwnd);
+      } else {
+        ClearShutdownReason(hwnd);
+      }
       return 0;
     default:
       return ::DefWindowProcW(window, message, wparam, lparam);

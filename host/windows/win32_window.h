@@ -51,6 +51,18 @@ class Win32Window {
   // Without one the system's minimum holds.
   void SetMinimumSize(const Size& minimum);
 
+  // What Windows shows beside a program that holds up a sign-out or a shutdown: set at
+  // WM_QUERYENDSESSION, cleared once the close that WM_ENDSESSION brings is over (the engine's
+  // drain saves the pending marks there), or at once when the session goes on.
+  static constexpr const wchar_t* kShutdownReason = L"Saving your learning marks";
+
+  // The system's calls that set and clear that reason. A test gives its own: Wine's do nothing.
+  struct ShutdownReasonCalls {
+    BOOL(WINAPI* create)(HWND, LPCWSTR) = ::ShutdownBlockReasonCreate;
+    BOOL(WINAPI* destroy)(HWND) = ::ShutdownBlockReasonDestroy;
+  };
+  void SetShutdownReasonCalls(const ShutdownReasonCalls& calls);
+
   // The outer size of a window of `style` and `ex_style` (no menu) whose client area is `minimum`
   // logical units at `dpi`: each scaled side rounded up, so that no side of the client area falls
   // short, and the frame of that DPI added.
@@ -67,9 +79,9 @@ class Win32Window {
 
  protected:
   // The window's messages after WM_NCCREATE. The base handles WM_DESTROY, WM_DPICHANGED,
-  // WM_SIZE, WM_ACTIVATE, WM_ENDSESSION (the session ends: the window closes before the system
-  // ends the process) and, once a minimum size is set, WM_GETMINMAXINFO, and passes the rest to
-  // the default window procedure.
+  // WM_SIZE, WM_ACTIVATE, WM_QUERYENDSESSION and WM_ENDSESSION (the session ends: the window
+  // closes before the system ends the process, with the shutdown reason set meanwhile) and, once
+  // a minimum size is set, WM_GETMINMAXINFO, and passes the rest to the default window procedure.
   virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
   // Runs once the native window exists; false makes OpenWindow fail.
@@ -88,4 +100,9 @@ class Win32Window {
   HWND window = nullptr;
   HWND content = nullptr;
   std::optional<Size> minimum_size;
+  ShutdownReasonCalls shutdown_reason_calls;
+  bool shutdown_reason_set = false;
+
+  // Clears the shutdown reason when one is set.
+  void ClearShutdownReason(HWND hwnd);
 };
