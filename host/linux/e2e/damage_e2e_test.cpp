@@ -7,29 +7,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/linux/e2e/damaged_box.h"
 #include "host/linux/e2e/e2e_fixture.h"
 
 namespace lirra::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // `tessel salvage FILE`: its standard output (the frames, as JSON lines) and its standard error
 // (the summary) apart.
@@ -43,13 +33,13 @@ Salvaged salvage(const fs::path& file, const fs::path& scratch) {
   const fs::path errors = scratch / ("salvage-errors" + std::to_string(++runs) + ".txt");
   const RunResult result = runToEnd("/bin/sh", {"-c", "exec \"$0\" salvage \"$1\" 2>\"$2\"", TESSEL_EXECUTABLE, file.string(), errors.string()},
                                     scratch / ("salvage" + std::to_string(runs)));
-  EXPECT_EQ(result.exitCode, 0) << result.output << readFile(errors);
+  EXPECT_EQ(result.exitCode, 0) << result.output << bytesOf(errors);
   Salvaged salvaged;
   std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) salvaged.frames.push_back(line);
   }
-  salvaged.summary = readFile(errors);
+  salvaged.summary = bytesOf(errors);
   return salvaged;
 }
 
@@ -62,12 +52,8 @@ TEST_F(LirraEndToEnd, DamageInABoxIsSaidOnTheListAndTheBytesItCutsAreKept) {
     ASSERT_EQ(run->exitCode(), 0) << run->process().output();
   }
   const fs::path box = boxes().file("listBox");
-  const std::string before = readFile(box);
-  ASSERT_GT(before.size(), 1000u);
-  std::string damaged = before;
-  const std::size_t middle = damaged.size() / 2;
-  for (std::size_t i = middle; i < middle + 16; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0xFF);
-  writeFile(box, damaged);
+  ASSERT_GT(bytesOf(box).size(), 1000u);
+  const auto [before, damaged, middle] = damageTheMiddleOf(box);
 
   // Its standard error in a file of its own, to tell it from standard output.
   const fs::path errors = session().scratch() / "lirra-errors.txt";
@@ -75,30 +61,26 @@ TEST_F(LirraEndToEnd, DamageInABoxIsSaidOnTheListAndTheBytesItCutsAreKept) {
   LirraRun& run = *started;
   EXPECT_FALSE(run.waitUntilShown([](const Image& image) { return rowIconCentres(image).size() >= 5 && showsDamageBanner(image); })
                    .pixels.empty())
-      << run.process().output() << readFile(errors);
+      << run.process().output() << bytesOf(errors);
 
   // The box file is cut at the damage, and nowhere past it.
   // Where the file was cut, as standard error says: the import that follows the open writes the
   // sentences whose records the cut took behind it again, so the file's length tells no more.
-  ASSERT_TRUE(waitFor([&] { return readFile(errors).find("The cut bytes are kept in") != std::string::npos; }))
-      << readFile(errors);
-  const std::string said = readFile(errors);
-  const std::string from = " from " + std::to_string(damaged.size()) + " to ";
-  const std::size_t cutLine = said.find(from);
-  ASSERT_NE(cutLine, std::string::npos) << said;
-  const std::size_t cutAt = std::stoull(said.substr(cutLine + from.size()));
+  ASSERT_TRUE(waitFor([&] { return bytesOf(errors).find("The cut bytes are kept in") != std::string::npos; }))
+      << bytesOf(errors);
+  const std::string said = bytesOf(errors);
+  const std::optional<std::size_t> cut = cutFromTheLines(said, damaged.size());
+  ASSERT_TRUE(cut.has_value()) << said;
+  const std::size_t cutAt = *cut;
   EXPECT_LE(cutAt, middle);
   EXPECT_EQ(before.substr(0, cutAt), damaged.substr(0, cutAt));
   // The kept copy, beside it, holds exactly the bytes cut off.
-  std::vector<fs::path> kept;
-  for (const auto& entry : fs::directory_iterator(session().documents())) {
-    if (entry.path().filename().string().starts_with("listbox.tessel.damaged-")) kept.push_back(entry.path());
-  }
+  const std::vector<fs::path> kept = keptCopiesOf(session().documents(), "listbox.tessel");
   ASSERT_EQ(kept.size(), 1u);
   const std::string name = kept[0].filename().string();
   EXPECT_EQ(name.size(), std::string("listbox.tessel.damaged-20261218T122530Z").size()) << name;
   EXPECT_TRUE(name.ends_with("Z")) << name;
-  EXPECT_EQ(readFile(kept[0]), damaged.substr(cutAt));
+  EXPECT_EQ(bytesOf(kept[0]), damaged.substr(cutAt));
 
   // The recovery lines are on standard error, and not on standard output.
   EXPECT_NE(said.find("Recovering corrupted box.\n"), std::string::npos) << said;
@@ -113,7 +95,7 @@ TEST_F(LirraEndToEnd, DamageInABoxIsSaidOnTheListAndTheBytesItCutsAreKept) {
   // part as it was before the damage (a clean run of frames from the cut on) that lies wholly
   // behind the flipped bytes.
   const fs::path original = session().scratch() / "tail-before-damage";
-  writeFile(original, before.substr(cutAt));
+  writeBytes(original, before.substr(cutAt));
   const Salvaged clean = salvage(original, session().scratch());
   const Salvaged recovered = salvage(kept[0], session().scratch());
   std::vector<std::string> behind;
@@ -130,7 +112,7 @@ TEST_F(LirraEndToEnd, DamageInABoxIsSaidOnTheListAndTheBytesItCutsAreKept) {
   EXPECT_NE(recovered.summary.find("frames recovered: "), std::string::npos) << recovered.summary;
 
   run.close();
-  EXPECT_EQ(run.exitCode(), 0) << run.process().output() << readFile(errors);
+  EXPECT_EQ(run.exitCode(), 0) << run.process().output() << bytesOf(errors);
 }
 
 }  // namespace

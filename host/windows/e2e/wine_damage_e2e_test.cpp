@@ -6,27 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/linux/e2e/damaged_box.h"
 #include "host/windows/e2e/wine_fixture.h"
 
 namespace lirra::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 TEST_F(LirraUnderWine, TheCutBytesAreKeptBesideTheBoxAndTheRecoveryIsSaidOnStandardError) {
   {
@@ -37,12 +27,8 @@ TEST_F(LirraUnderWine, TheCutBytesAreKeptBesideTheBoxAndTheRecoveryIsSaidOnStand
     ASSERT_EQ(run->exitCode(), 0) << run->process().output();
   }
   const fs::path box = user().boxes().file("listBox");
-  const std::string before = readFile(box);
-  ASSERT_GT(before.size(), 1000u);
-  std::string damaged = before;
-  const std::size_t middle = damaged.size() / 2;
-  for (std::size_t i = middle; i < middle + 16; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0xFF);
-  writeFile(box, damaged);
+  ASSERT_GT(bytesOf(box).size(), 1000u);
+  const auto [before, damaged, middle] = damageTheMiddleOf(box);
 
   // Standard error in a file of its own; exec keeps the pid whose window the run looks for.
   const fs::path folder = user().documents().parent_path() / "damaged-run";
@@ -53,25 +39,21 @@ TEST_F(LirraUnderWine, TheCutBytesAreKeptBesideTheBoxAndTheRecoveryIsSaidOnStand
                user().environment(), folder);
   EXPECT_FALSE(run.waitUntilShown([](const Image& image) { return rowIconCentres(image).size() >= 5 && showsDamageBanner(image); })
                    .pixels.empty())
-      << run.process().output() << readFile(errors);
+      << run.process().output() << bytesOf(errors);
 
   // Where the file was cut, as standard error says: the import that follows the open writes the
   // sentences whose records the cut took behind it again, so the file's length tells no more.
-  ASSERT_TRUE(waitFor([&] { return readFile(errors).find("The cut bytes are kept in") != std::string::npos; }))
-      << readFile(errors);
-  const std::string said = readFile(errors);
-  const std::string from = " from " + std::to_string(damaged.size()) + " to ";
-  const std::size_t cutLine = said.find(from);
-  ASSERT_NE(cutLine, std::string::npos) << said;
-  const std::size_t cutAt = std::stoull(said.substr(cutLine + from.size()));
+  ASSERT_TRUE(waitFor([&] { return bytesOf(errors).find("The cut bytes are kept in") != std::string::npos; }))
+      << bytesOf(errors);
+  const std::string said = bytesOf(errors);
+  const std::optional<std::size_t> cut = cutFromTheLines(said, damaged.size());
+  ASSERT_TRUE(cut.has_value()) << said;
+  const std::size_t cutAt = *cut;
   EXPECT_LE(cutAt, middle);
   EXPECT_EQ(before.substr(0, cutAt), damaged.substr(0, cutAt));
-  std::vector<fs::path> kept;
-  for (const auto& entry : fs::directory_iterator(user().documents())) {
-    if (entry.path().filename().string().starts_with("listbox.tessel.damaged-")) kept.push_back(entry.path());
-  }
+  const std::vector<fs::path> kept = keptCopiesOf(user().documents(), "listbox.tessel");
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(readFile(kept[0]), damaged.substr(cutAt));
+  EXPECT_EQ(bytesOf(kept[0]), damaged.substr(cutAt));
 
   EXPECT_NE(said.find("Recovering corrupted box."), std::string::npos) << said;
   EXPECT_NE(said.find("listbox.tessel from " + std::to_string(damaged.size()) + " to " + std::to_string(cutAt) +
